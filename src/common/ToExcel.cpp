@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/Regional.h"
 #include "common/Settings.h"
+#include "common/UsersLocale.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
@@ -83,6 +84,8 @@ void checkFits(const StringGrid& grid, const QString& title)
 
 void writeWorkbook(const QString& file, const StringGrid& grid, const QString& title)
 {
+    // The library prints the sheet's numbers and page margins with the C library.
+    const CNumericScope pointNumbers;
     const QByteArray name = QDir::toNativeSeparators(file).toUtf8();
     lxw_workbook* book = workbook_new(name.constData());
     if (!book)

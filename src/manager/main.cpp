@@ -1,15 +1,19 @@
 // Vormer_2005: the manager of the handheld meter reader.
 #include "common/Error.h"
 #include "common/PrompterDialog.h"
+#include "common/UsersLocale.h"
 #include "manager/ManagerSettings.h"
 #include "manager/SignalCloser.h"
 #include "manager/Startup.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    tk::useCNumericLocale();
+    tk::loadQtTranslations(app, QLocale::system());
     app.setApplicationName(tk::manager::applicationTitle());
     app.setApplicationDisplayName(tk::manager::applicationTitle());
 

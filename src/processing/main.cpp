@@ -1,5 +1,6 @@
 // Kelvadi: processing of the local meter-reading tables.
 #include "common/TAboutBox.h"
+#include "common/UsersLocale.h"
 #include "processing/CommandLine.h"
 #include "processing/ProcessingSettings.h"
 #include "processing/TFormAddPoint.h"
@@ -10,6 +11,7 @@
 #include "processing/TFormNoBalance.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -21,11 +23,14 @@ int main(int argc, char* argv[])
     if (tk::processing::wantsCommandLine(args)) {
         // A report for a script: no window, so no display is needed.
         QCoreApplication core(argc, argv);
+        tk::useCNumericLocale();
         QTextStream out(stdout), err(stderr);
         return tk::processing::runCommandLine(args, out, err);
     }
 
     QApplication app(argc, argv);
+    tk::useCNumericLocale();
+    tk::loadQtTranslations(app, QLocale::system());
     app.setApplicationName(tk::processing::applicationTitle());
     app.setApplicationDisplayName(tk::processing::applicationTitle());
 

@@ -94,7 +94,7 @@ bool Engine::onFamilyRecord(int db)
             const bool zkv = *family == Family::Zkv;
             prompter_.message(QStringLiteral("Чтение БД ") + familyName(*family),
                               QStringLiteral("Считаны данные о ") + QString::number(n)
-                                  + (zkv ? QStringLiteral(" датчиков ") : QStringLiteral(" счетчиков "))
+                                  + (zkv ? QStringLiteral(" датчиков ") : QStringLiteral(" счетчиках "))
                                   + QStringLiteral(" из ") + QString::number(m) + QStringLiteral("."),
                               Prompter::Icon::Warning, Prompter::Buttons::Ok);
         }

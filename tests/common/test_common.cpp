@@ -5,9 +5,23 @@
 
 #include <QLocale>
 #include <QTemporaryDir>
+#include <clocale>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace tk;
+
+// The suite runs in the locale its environment names (scripts/test: ru_RU.UTF-8). A locale the
+// machine lacks would leave every test in "C" without a word.
+TEST(Locale, TheLocaleTheEnvironmentNamesIsInstalled)
+{
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const char* set = std::setlocale(LC_ALL, "");
+    EXPECT_NE(nullptr, set) << "the locale of LANG=" << qgetenv("LANG").toStdString() << " LC_ALL="
+                            << qgetenv("LC_ALL").toStdString()
+                            << " is not installed on this machine (scripts/setup generates ru_RU.UTF-8)";
+    std::setlocale(LC_ALL, saved.c_str());
+}
 
 TEST(Cp1251, RoundTripsCyrillicAndReportsWhatItCannotCarry)
 {

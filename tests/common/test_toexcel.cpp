@@ -1,5 +1,6 @@
 // Grids to .xlsx: the file read back by an independent reader, the naming, the opener, errors.
 #include "ExportTestSupport.h"
+#include "ProcessLocale.h"
 
 #include "common/Error.h"
 #include "common/TextList.h"
@@ -9,6 +10,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
+#include <QTemporaryDir>
+#include <clocale>
 
 using namespace tk;
 using namespace tk::test;
@@ -67,6 +70,30 @@ TEST(ToExcel, TheDecimalPointIsTheLocalesAndACaptionOnlyGridGivesTwoRows)
     ASSERT_EQ(2, rows.size());
     EXPECT_EQ((QJsonArray{text("Журнал"), {}, {}}), rows[0].toArray());
     EXPECT_EQ((QJsonArray{number(12.5), text("12,5"), text("Журнал")}), rows[1].toArray());
+}
+
+TEST(ToExcel, ADesktopWithADecimalCommaGetsExactNumbersInAFileOtherProgramsRead)
+{
+    // The C library formats as the desktop's locale says, as in a Qt program on such a desktop;
+    // the file must not follow it.
+    for (const char* name : kDecimalCommaLocales) {
+        SCOPED_TRACE(name);
+        const ProcessLocale desktop(name);
+        ASSERT_TRUE(desktop.ok());
+        ASSERT_EQ(',', *std::localeconv()->decimal_point);
+        const PinnedLocale regional{QLocale(QString::fromLatin1(name).left(5))};
+        QTemporaryDir dir;
+        const QStringList cells = {"Счетчик", "Т1", "Баланс, %", "000042", "12345,678", "-0,001", "7", "6913,484", "100"};
+        StringGrid grid(3, 3);
+        for (int i = 0; i < cells.size(); ++i)
+            grid.setCell(i / 3, i % 3, cells[i]);
+        const QString path = dir.filePath("balance.xlsx");
+        GridToXlsxFile(grid, "Баланс", path);
+        const QJsonArray rows = readSheet(path); // openpyxl refuses a number or margin with a comma
+        ASSERT_EQ(4, rows.size());
+        EXPECT_EQ((QJsonArray{number(42), number(12345.678), number(-0.001)}), rows[2].toArray());
+        EXPECT_EQ((QJsonArray{number(7), number(6913.484), number(100)}), rows[3].toArray());
+    }
 }
 
 TEST(ToExcel, AnExistingFileIsNeverReplaced)

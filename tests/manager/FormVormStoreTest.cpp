@@ -1,6 +1,7 @@
 // The main window over a working directory of tables: start-up upgrade and views, the local-table
 // grids, writing and erasing through the window, emptying a reader-data grid and the Delete key.
 #include "WindowParts.h"
+#include "Fixtures.h"
 #include "ExportTestSupport.h"
 #include "ManagerTestSupport.h"
 #include "ScriptedPrompter.h"
@@ -53,16 +54,6 @@ QByteArray bytesOf(const QString& path)
     return f.readAll();
 }
 
-void copyFixtures(const QString& folder, const QString& to)
-{
-    const QDir src(QStringLiteral(TK_FIXTURES_DEFAULT "/dbf/") + folder);
-    for (const QString& name : src.entryList(QDir::Files)) {
-        QFile out(to + QLatin1Char('/') + name);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytesOf(src.filePath(name)));
-    }
-}
-
 int persWidth(const QString& path)
 {
     tk::dbf::DbfFile f;
@@ -82,7 +73,7 @@ protected:
     void start(const QString& folder = QStringLiteral("small"), const QStringList& remove = {})
     {
         if (!folder.isEmpty())
-            copyFixtures(folder, work_.path());
+            tk::test::copyFixtures(folder, work_.path());
         for (const QString& name : remove)
             QFile::remove(work_.file(name));
         window_ = std::make_unique<TFormVorm>(&prompter_, tk::manager::StartupOptions{{QStringLiteral("Vormer_2005")}, {}, {}});

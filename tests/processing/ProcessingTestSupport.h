@@ -14,31 +14,16 @@
 #include <gtest/gtest.h>
 
 #include "ConfigHome.h"
+#include "Fixtures.h"
 #include "ScratchWorkDir.h"
 
 namespace tk::test {
-
-inline QString fixtureDir(const QString& folder)
-{
-    return qEnvironmentVariable("TK_FIXTURES", QStringLiteral(TK_FIXTURES_DEFAULT)) + QStringLiteral("/dbf/") + folder;
-}
-
 
 // A scratch working directory, made current for the test's lifetime, with tables.
 class WorkDir : public ScratchWorkDir {
 public:
     // Copies of the tables of a fixture folder, writable.
-    void copyFixtures(const QString& folder) const
-    {
-        const QDir src(fixtureDir(folder));
-        for (const QString& name : src.entryList(QDir::Files)) {
-            if (!name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
-                continue;
-            const QString to = file(name);
-            ASSERT_TRUE(QFile::copy(src.filePath(name), to)) << name.toStdString();
-            QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        }
-    }
+    void copyFixtures(const QString& folder) const { test::copyFixtures(folder, path()); }
     // Empty tables with the programs' layouts, as the table tool makes them.
     void createTables() const
     {

@@ -267,6 +267,19 @@ TEST_F(Chains, RouteNamesAreAskedOnceAndAnUnnamedRouteEachTime)
     EXPECT_EQ("", grid.cell(3, 17).toStdString());
 }
 
+TEST_F(Chains, MeterReadShorterThanItsCountShowsTheMeterSummary)
+{
+    // A record of no known length ends the read before the count is reached.
+    h.core.state().databases[0].records = {telv2Record(1, 0), telv2Record(2, 0), QByteArray::fromHex("0000")};
+    ASSERT_TRUE(h.runUntil([&] { return h.engine.header().counts[size_t(Family::Telv2)] == "3"; }));
+    h.prompter.expect("Чтение БД ТЕЛВ-2", "Считаны данные о 2 счетчиках  из 3.", Prompter::Icon::Warning,
+                      Prompter::Buttons::Ok, Prompter::Answer::Ok);
+    h.engine.startReadFamily(Family::Telv2);
+    ASSERT_TRUE(h.runChain());
+    EXPECT_TRUE(h.prompter.allAnswered());
+    EXPECT_EQ(2, h.engine.familyGrid(int(Family::Telv2)).recordCount());
+}
+
 TEST_F(Chains, ZkvReadShorterThanItsCountShowsTheSensorSummary)
 {
     const QByteArray sensor = QByteArray::fromHex("123456302010950610270003050011960620" "4E0004E803");

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the store tests: fixture paths and scratch directories.
+// Helpers shared by the store tests: the fixtures, whole-file reads and writes.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,13 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace tk::test {
+#include "Fixtures.h"
 
-inline QString fixtures()
-{
-    const QString root = qEnvironmentVariable("TK_FIXTURES", QStringLiteral(TK_FIXTURES_DEFAULT));
-    return root + QStringLiteral("/dbf");
-}
+namespace tk::test {
 
 inline QByteArray readAll(const QString& path)
 {
@@ -28,17 +24,6 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     f.write(bytes);
-}
-
-// Copies a fixture folder (or some of its files) into a writable scratch directory.
-inline void copyFixtures(const QString& folder, const QString& to, const QStringList& only = {})
-{
-    QDir src(fixtures() + QLatin1Char('/') + folder);
-    for (const QString& name : src.entryList(QDir::Files)) {
-        if (!only.isEmpty() && !only.contains(name))
-            continue;
-        writeAll(to + QLatin1Char('/') + name, readAll(src.filePath(name)));
-    }
 }
 
 } // namespace tk::test

@@ -3,25 +3,25 @@
 // that do not fit are refused with a message naming what is wrong.
 #include "store/dbf/DbfFile.h"
 #include "common/Error.h"
+#include "ProcessLocale.h"
 #include "StoreTestUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
 using namespace tk::dbf;
-using tk::test::fixtures;
+using tk::test::fixturePath;
 
 namespace {
 
 QJsonObject expectedTables()
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(tk::test::readAll(fixtures() + "/expected.json"));
+    const QJsonDocument doc = QJsonDocument::fromJson(tk::test::readAll(fixturePath() + "/expected.json"));
     return doc.object().value("tables").toObject();
 }
 
@@ -53,7 +53,7 @@ TEST(DbfFile, EveryFixtureReadsAsTheIndependentReadersDecodedIt)
         const std::string tname = it.key().toStdString();
         const QJsonObject t = it.value().toObject();
         DbfFile f;
-        f.open(fixtures() + "/" + it.key(), false);
+        f.open(fixturePath() + "/" + it.key(), false);
         const Schema& s = f.schema();
         EXPECT_EQ(s.version, t["version"].toInt()) << tname;
         EXPECT_EQ(s.languageDriver, t["ldid"].toInt()) << tname;
@@ -211,7 +211,7 @@ TEST(DbfFile, ValueThatDoesNotFitIsRefusedNamingTableColumnAndValue)
 
 TEST(DbfFile, BadFilesAreRefusedNamingTheFileAndTheFault)
 {
-    const QByteArray good = tk::test::readAll(fixtures() + "/small/Balance.dbf");
+    const QByteArray good = tk::test::readAll(fixturePath() + "/small/Balance.dbf");
     ASSERT_GT(good.size(), 200);
     const int headerLen = (unsigned char)good[8] | ((unsigned char)good[9] << 8);
     struct Case { const char* what; std::function<QByteArray(QByteArray)> mutate; const char* message; };
@@ -296,43 +296,24 @@ TEST(DbfFile, Code866TextReadsAndWritesInItsOwnCodePage)
     EXPECT_EQ(v.text, "Ёлочная №5");
 }
 
-namespace {
-
-// Puts LC_NUMERIC in a locale with a decimal comma, as a Qt program on a Russian desktop
-// runs (QCoreApplication sets the locale from the environment). Generates the locale when
-// the system has its source but not its compiled form. Returns false when neither works.
-bool useDecimalCommaLocale(QTemporaryDir& scratch)
-{
-    for (const char* name : {"ru_RU.UTF-8", "de_DE.UTF-8"})
-        if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',')
-            return true;
-    const QString out = scratch.filePath("ru_RU.UTF-8");
-    if (QProcess::execute("localedef", {"-i", "ru_RU", "-f", "UTF-8", out}) > 1) // 1: warnings only
-        return false;
-    qputenv("LOCPATH", scratch.path().toLocal8Bit());
-    const bool ok = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && std::localeconv()->decimal_point[0] == ',';
-    qunsetenv("LOCPATH");
-    return ok;
-}
-
-} // namespace
-
 TEST(DbfFile, NumbersReadAndWriteAlikeWhateverTheProcessLocale)
 {
-    QTemporaryDir scratch;
-    if (!useDecimalCommaLocale(scratch))
-        GTEST_SKIP() << "no locale with a decimal comma on this system";
-    struct Restore { ~Restore() { std::setlocale(LC_NUMERIC, "C"); } } restore;
     const Field f{"MEAS_1", 'N', 12, 3, 1};
-    Value v;
-    decodeField(f, CodePage::Cp1251, "   530000.125", v, {"T.dbf", 0});
-    EXPECT_EQ(v.kind, Value::Kind::Real);
-    EXPECT_EQ(v.d, 530000.125);
-    std::string rec(13, '#');
-    encodeField(f, CodePage::Cp1251, Value::real(-0.5), rec.data(), "T.dbf");
-    EXPECT_EQ(rec.substr(1), "      -0.500");
-    encodeField(f, CodePage::Cp1251, Value::textValue("12.25"), rec.data(), "T.dbf");
-    EXPECT_EQ(rec.substr(1), "      12.250");
+    for (const char* name : tk::test::kDecimalCommaLocales) {
+        SCOPED_TRACE(name);
+        const tk::test::ProcessLocale desktop(name);
+        ASSERT_TRUE(desktop.ok());
+        ASSERT_EQ(',', *std::localeconv()->decimal_point);
+        Value v;
+        decodeField(f, CodePage::Cp1251, "   530000.125", v, {"T.dbf", 0});
+        EXPECT_EQ(v.kind, Value::Kind::Real);
+        EXPECT_EQ(v.d, 530000.125);
+        std::string rec(13, '#');
+        encodeField(f, CodePage::Cp1251, Value::real(-0.5), rec.data(), "T.dbf");
+        EXPECT_EQ(rec.substr(1), "      -0.500");
+        encodeField(f, CodePage::Cp1251, Value::textValue("12.25"), rec.data(), "T.dbf");
+        EXPECT_EQ(rec.substr(1), "      12.250");
+    }
 }
 
 TEST(DbfFile, TableCutShortUnderAnOpenFileIsReportedOnTheNextLook)

@@ -4,9 +4,12 @@
 #include "common/Error.h"
 #include "store/dbf/LocalSql.h"
 #include "store/dbf/Restructure.h"
+#include "ProcessLocale.h"
 #include "StoreTestUtil.h"
 
+#include <QJsonDocument>
 #include <QLocale>
+#include <QProcess>
 #include <functional>
 #include <map>
 #include <set>
@@ -14,7 +17,7 @@
 using namespace tk::store;
 using tk::dbf::DbfFile;
 using tk::dbf::Value;
-using tk::test::fixtures;
+using tk::test::fixturePath;
 
 namespace {
 
@@ -51,12 +54,12 @@ public:
 
 TEST(LocalSql, TablesAreNamedByFileStemWithoutRegardToCase)
 {
-    LocalSql sql(fixtures() + "/small");
+    LocalSql sql(fixturePath() + "/small");
     EXPECT_EQ(sql.select({"SELECT COUNT(*) FROM telv1"}).value(0, 0).toLongLong(), 36);
     EXPECT_EQ(sql.select({"SELECT COUNT(*) FROM TELV2"}).value(0, 0).toLongLong(), 60);
     EXPECT_EQ(sql.select({"SELECT COUNT(*) FROM Route"}).value(0, 0).toLongLong(), 26);
     EXPECT_EQ(sql.select({"SELECT COUNT(*) FROM vaklpdr"}).value(0, 0).toLongLong(), 18);
-    EXPECT_EQ(sql.tablePath("TELV1"), QDir(fixtures() + "/small").absoluteFilePath("Telv1.DBF"));
+    EXPECT_EQ(sql.tablePath("TELV1"), QDir(fixturePath() + "/small").absoluteFilePath("Telv1.DBF"));
     try {
         sql.select({"SELECT * FROM Missing"});
         ADD_FAILURE();
@@ -67,7 +70,7 @@ TEST(LocalSql, TablesAreNamedByFileStemWithoutRegardToCase)
 
 TEST(LocalSql, DeletedRecordsAreInvisibleToEveryStatement)
 {
-    LocalSql sql(fixtures() + "/odd/deleted");
+    LocalSql sql(fixturePath() + "/odd/deleted");
     EXPECT_EQ(sql.select({"SELECT COUNT(*) FROM Telv2"}).value(0, 0).toLongLong(), 28);
     EXPECT_EQ(sql.select({"SELECT COUNT(*) FROM Balance"}).value(0, 0).toLongLong(), 13);
     // Aggregates over a column and GROUP BY see only live rows.
@@ -78,7 +81,7 @@ TEST(LocalSql, DeletedRecordsAreInvisibleToEveryStatement)
     EXPECT_EQ(total, 13);
     EXPECT_EQ(sql.select({"SELECT * FROM Balance WHERE number_s = 462133"}).size(), 0) << "only in deleted record 0";
     // A deleted twin shares number and date with a live row: the look-up finds one row.
-    for (const Row& row : liveRows(fixtures() + "/odd/deleted/Telv2.dbf")) {
+    for (const Row& row : liveRows(fixturePath() + "/odd/deleted/Telv2.dbf")) {
         const Rows r = sql.select({"SELECT * FROM telv2", "WHERE number = :number", "AND date_meas = :date_meas"},
                                   Params().real("number", num(row.at("NUMBER")))
                                       .date("date_meas", QDate::fromString(QString::fromStdString(row.at("DATE_MEAS").text), Qt::ISODate)));
@@ -89,7 +92,7 @@ TEST(LocalSql, DeletedRecordsAreInvisibleToEveryStatement)
 
 TEST(LocalSql, ColumnTypesAndValuesSurfaceAsDocumented)
 {
-    LocalSql sql(fixtures() + "/small");
+    LocalSql sql(fixturePath() + "/small");
     const Rows r = sql.select({"SELECT * FROM telv2", "WHERE number = :number", "AND date_meas = :date_meas"},
                               Params().real("number", 999999).date("date_meas", QDate(2024, 4, 30)));
     ASSERT_EQ(r.size(), 1);
@@ -114,7 +117,7 @@ TEST(LocalSql, ColumnTypesAndValuesSurfaceAsDocumented)
 
 TEST(LocalSql, TextOrdersByTheRussianAlphabetAndComparesExactly)
 {
-    LocalSql sql(fixtures() + "/small");
+    LocalSql sql(fixturePath() + "/small");
     const Rows r = sql.select({"SELECT DISTINCT street FROM Route", "ORDER BY street"});
     QStringList streets;
     for (int i = 0; i < r.size(); ++i)
@@ -142,7 +145,7 @@ QString typeTable(int c) { return QStringList{"Telv1", "Telv2", "Vakl4", "VaklDr
 // Every statement of the processing program, as it issues it, on the small directory.
 TEST(LocalSql, ProcessingStatementsRunVerbatimWithTheirDocumentedResults)
 {
-    const QString dir = QDir(fixtures() + "/small").absolutePath();
+    const QString dir = QDir(fixturePath() + "/small").absolutePath();
     const auto route = liveRows(dir + "/Route.dbf");
     const auto balance = liveRows(dir + "/Balance.dbf");
     const auto telv2 = liveRows(dir + "/Telv2.dbf");
@@ -401,6 +404,32 @@ TEST(LocalSql, StoreWriteStatementsInsertReplaceAndErase)
     // Balance rows written from literals.
     EXPECT_EQ(sql.execute({"INSERT INTO Balance(number_m,type_m,number_s,type_s,kent) VALUES (777,1,778,0,20)"}), 1);
     EXPECT_EQ(sql.execute({"DELETE FROM Balance", "WHERE number_m = :number_m AND type_m = :type_m"}, Params().real("number_m", 777).real("type_m", 1)), 1);
+}
+
+TEST(LocalSql, WrittenNumbersReadTheSameInAnotherReaderUnderADecimalCommaDesktop)
+{
+    for (const char* name : tk::test::kDecimalCommaLocales) {
+        SCOPED_TRACE(name);
+        const tk::test::ProcessLocale desktop(name);
+        ASSERT_TRUE(desktop.ok());
+        ScratchDir d("odd/empty");
+        {
+            LocalSql sql(d.path());
+            ASSERT_EQ(1, sql.execute({"INSERT INTO Telv1(pers,street,house,number,date_meas,time_meas,meas_1)",
+                                      "VALUES(:pers,:street,:house,:number,:date,:time,:meas)"},
+                                     Params().real("pers", 123).text("street", "ЛЕНИНА").text("house", "12А")
+                                         .real("number", 42).date("date", QDate(2024, 3, 5)).text("time", "12:30")
+                                         .real("meas", 12345.678)));
+        }
+        EXPECT_TRUE(tk::test::readAll(d.file("Telv1.DBF")).contains("   12345.678")) << "a point in the file";
+        QProcess dbfread;
+        dbfread.start(QStringLiteral(TK_PYTHON3), {QStringLiteral(TK_READ_DBF), d.file("Telv1.DBF")});
+        ASSERT_TRUE(dbfread.waitForFinished(60000));
+        ASSERT_EQ(0, dbfread.exitCode()) << dbfread.readAllStandardError().toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(R"([{"PERS": 123, "STREET": "ЛЕНИНА", "HOUSE": "12А", "NUMBER": 42,
+            "DATE_MEAS": "2024-03-05", "TIME_MEAS": "12:30", "STATUS": null, "MEAS_1": 12345.678}])"),
+                  QJsonDocument::fromJson(dbfread.readAllStandardOutput()));
+    }
 }
 
 TEST(LocalSql, FailedStatementLeavesTheFileAsItWas)

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 using namespace tk::dbf;
-using tk::test::fixtures;
+using tk::test::fixturePath;
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST(Restructure, CrashAtAnyPointOfARewriteLeavesAWholeTable)
 TEST(TableModel, ViewShowsLiveRowsInRecordOrder)
 {
     TableModel m;
-    m.open(fixtures() + "/odd/deleted/Telv2.dbf");
+    m.open(fixturePath() + "/odd/deleted/Telv2.dbf");
     EXPECT_EQ(m.rowCount(), 28);
     EXPECT_EQ(m.columnCount(), 17);
     EXPECT_EQ(m.headerData(4, Qt::Horizontal).toString(), "DATE_MEAS");
@@ -178,14 +178,14 @@ TEST(TableModel, ViewShowsLiveRowsInRecordOrder)
             live.push_back(r);
     for (int row = 0; row < 28; ++row)
         EXPECT_EQ(m.recordOf(row), live[std::size_t(row)]);
-    m.open(fixtures() + "/small/Telv2.dbf");
+    m.open(fixturePath() + "/small/Telv2.dbf");
     EXPECT_EQ(m.rowCount(), 60);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_EQ(m.data(m.index(50, 4)).toString(), "29.02.2024");
     EXPECT_EQ(m.data(m.index(32, 1)).toString(), "Д'АРКА");
     EXPECT_EQ(m.data(m.index(39, 6)).toString(), "") << "NULL status";
     QLocale::setDefault(QLocale::c());
-    m.open(fixtures() + "/odd/empty/Telv2.dbf");
+    m.open(fixturePath() + "/odd/empty/Telv2.dbf");
     EXPECT_EQ(m.rowCount(), 0);
 }
 
@@ -198,13 +198,13 @@ TEST(StandardTables, CreatedTablesHaveTheFixtureLayoutAndHoldItsData)
     for (const auto& t : standardTables()) {
         // Same header bytes as the independent writer's empty tables, date and our reserved bytes aside.
         QByteArray mine = tk::test::readAll(dir.filePath(t.fileName));
-        QByteArray theirs = tk::test::readAll(fixtures() + "/odd/empty/" + t.fileName);
+        QByteArray theirs = tk::test::readAll(fixturePath() + "/odd/empty/" + t.fileName);
         ASSERT_EQ(mine.size(), theirs.size()) << t.fileName.toStdString();
         mine.replace(1, 3, theirs.mid(1, 3));
         EXPECT_EQ(mine.toHex().toStdString(), theirs.toHex().toStdString()) << t.fileName.toStdString();
     }
     // Every row of the small directory fits the created tables.
-    tk::store::LocalSql from(fixtures() + "/small"), to(dir.path());
+    tk::store::LocalSql from(fixturePath() + "/small"), to(dir.path());
     for (const auto& t : standardTables()) {
         const QString name = t.fileName.chopped(4);
         const auto rows = from.select({"SELECT * FROM " + name});

@@ -13,6 +13,7 @@
 #include "DemoContent.h"
 #include "store/dbf/DbfFile.h"
 #include "common/Error.h"
+#include "common/UsersLocale.h"
 #include "store/dbf/LocalSql.h"
 #include "store/dbf/Restructure.h"
 #include "store/dbf/StandardTables.h"
@@ -172,6 +173,7 @@ int demo(const QStringList& args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    tk::useCNumericLocale();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();

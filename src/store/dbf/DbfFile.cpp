@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <thread>
 #include <cstdlib>
@@ -133,7 +134,17 @@ int hookFlush(SAFile) { return 0; }
 int hookClose(SAFile) { return 0; } // the descriptor belongs to DbfFile
 int hookRemove(const char*) { return 0; }
 void hookError(const char* message) { t_lastError = message; }
-double hookAtof(const char* s) { return std::strtod(s, nullptr); }
+// A number of the file, whatever the process's LC_NUMERIC: the fields always carry a point.
+double hookAtof(const char* s)
+{
+    while (*s == ' ')
+        ++s;
+    if (*s == '+')
+        ++s;
+    double v = 0;
+    std::from_chars(s, s + std::strlen(s), v);
+    return v;
+}
 
 SAHooks makeHooks()
 {

@@ -11,6 +11,11 @@
 namespace tk::dbf {
 namespace {
 
+// Column names are ASCII; the C library's ctype would follow LC_CTYPE (in a single-byte
+// Cyrillic locale it takes Cyrillic bytes for letters).
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+bool isAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 
 QString versionName(std::uint8_t v)
 {
@@ -162,7 +167,7 @@ int Schema::fieldIndex(std::string_view name) const
         const std::string& n = fields[i].name;
         if (n.size() == name.size()
             && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                   return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                   return asciiUpper(a) == asciiUpper(b);
                }))
             return int(i);
     }
@@ -225,7 +230,7 @@ Schema parseHeader(const unsigned char* data, std::size_t size, std::uint64_t fi
         const int number = int(s.fields.size()) + 1;
         bool nameOk = n > 0;
         for (char c : f.name)
-            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            if (!(isAsciiAlnum(c) || c == '_'))
                 nameOk = false;
         if (!nameOk)
             throw fail(QStringLiteral("field descriptor %1 has no valid column name (%2)")

@@ -5,7 +5,6 @@
 
 #include <QAtomicInt>
 #include <QSqlError>
-#include <QTimeZone>
 
 namespace tk::store {
 
@@ -118,14 +117,11 @@ bool DbmsConnection::open(const DbmsLogin& login)
     if (source.port > 0)
         db.setPort(source.port);
     if (driver_ == QLatin1String("QPSQL")) {
-        // The driver sends date-times as UTC and the server stores a reading's wall-clock time
-        // in the session's zone: the session takes this computer's zone, so that 12:30 here is
-        // 12:30 in the table whatever zone the server runs in.
-        const QByteArray zone = QTimeZone::systemTimeZoneId();
-        QString options = QStringLiteral("connect_timeout=15");
-        if (!zone.isEmpty() && !zone.contains(' '))
-            options += QStringLiteral(";options=-ctimezone=") + QString::fromLatin1(zone);
-        db.setConnectOptions(options);
+        // The driver sends date-times as UTC instants and the server turns them into the table's
+        // time without zone in the session's zone. The export hands it a reading's wall-clock
+        // time as UTC and the session runs in UTC, so 12:30 on the reader is 12:30 in the table,
+        // whatever zone this computer or the server is in and whatever their summer time.
+        db.setConnectOptions(QStringLiteral("connect_timeout=15;options=-ctimezone=UTC"));
     }
     // Passed as given: an empty password is a login of its own (a stored login whose password
     // was not kept tries it first).

@@ -58,6 +58,14 @@ std::optional<int> integerOf(const QString& text)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
+// A reading's date and time as the reader's clock showed them. They are held as UTC, the one zone
+// without summer time, so that no zone rule can move them or make them not exist (02:30 on the
+// night the clocks go forward); the session runs in UTC too, so the server stores these very fields.
+QDateTime wallClock(QDate date, QTime time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
 // The cell of a record, with the column's title for a message when it does not convert.
 class RecordCells {
 public:
@@ -85,7 +93,7 @@ public:
         const auto t = regional::parseTime(text(kTime));
         if (!t)
             throw bad(kTime, QStringLiteral("не время"));
-        return QDateTime(*d, *t);
+        return wallClock(*d, *t);
     }
     // "H:MM": the hours before the last three characters, the minutes in the last two.
     int workMinutes() const
@@ -201,6 +209,11 @@ DbmsExportOutcome directRoad(Family family, const TextGrid& grid, DbmsConnection
             if (!insert.prepare(kQueryMetering))
                 throw Error(errorText(insert));
             const auto put = [&](const QVariant& account, const QVariant& unit, const QDateTime& at, int tariff, double w) {
+                if (!at.isValid()) { // a driver would send NULL: the row is refused here instead
+                    if (o.failed++ == 0)
+                        o.firstError = QStringLiteral("date_time: нет даты и времени");
+                    return;
+                }
                 insert.bindValue(QStringLiteral(":account_id"), account);
                 insert.bindValue(QStringLiteral(":date_time"), at);
                 insert.bindValue(QStringLiteral(":unit_id"), unit);
@@ -231,7 +244,7 @@ DbmsExportOutcome directRoad(Family family, const TextGrid& grid, DbmsConnection
                     put(account, unit, at, 1, cells.number(kFirstRegister));
                 } else {
                     const int status = cells.integer(kStatus);
-                    const QDateTime billingDate(QDate(at.date().year(), at.date().month(), 1), QTime(0, 0));
+                    const QDateTime billingDate = wallClock(QDate(at.date().year(), at.date().month(), 1), QTime(0, 0));
                     for (int i = 0; i < kRowsPerRecord; ++i) {
                         if (i >= 3 && (status & kClockBits))
                             continue;

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace tk;
@@ -174,6 +176,24 @@ TEST_F(DbmsExport, EachReadingBecomesUpToSixRowsAndTheClockBitsDropTheBillingDat
         EXPECT_EQ(0, loginsAsked_) << "the stored login connects";
         EXPECT_FALSE(connection_.isOpen()) << "closed at the end";
     }
+}
+
+TEST_F(DbmsExport, AReadingIsStoredAtItsWallClockTimeEvenWhenThePcsZoneSkipsThatHour)
+{
+    // This PC is in Berlin, where 02:30 does not exist on the night the clocks go forward; the
+    // server runs in yet another zone.
+    struct Zone {
+        QByteArray saved = qgetenv("TZ");
+        Zone() { qputenv("TZ", "Europe/Berlin"); tzset(); }
+        ~Zone() { saved.isNull() ? qunsetenv("TZ") : qputenv("TZ", saved); tzset(); }
+    } zone;
+    ASSERT_FALSE(QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid()) << "the zone has no summer time";
+    meters({{7, 70, "42", dbmsUnitType(Family::Vakl4)}});
+    expectDone(4, 0);
+    run(Family::Vakl4, vaklGrid({record("000042", "29.03.2026", "02:30", "0", {"100", "0", "250", "90", "0", "240"})}));
+    EXPECT_EQ((QStringList{"7|2026-03-29 02:30:00|70|1|100", "7|2026-03-29 02:30:00|70|3|250",
+                           "7|2026-03-01 00:00:00|70|1|90", "7|2026-03-01 00:00:00|70|3|240"}),
+              metering());
 }
 
 TEST_F(DbmsExport, AccountsGetTheFirstGridRecordOfTheirMeterWithinTheFamilysUnitType)
