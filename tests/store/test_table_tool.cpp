@@ -87,7 +87,8 @@ TEST(TableTool, FaultsGiveAMessageAndANonZeroExit)
         {{"sql", missing, "SELECT 1"}, 1, "tk-table: The working directory " + missing + " does not exist\n"},
         {{"create", missing}, 1, "tk-table: The directory " + missing + " does not exist\n"},
         {{"create", d, "Telv3"}, 1, "tk-table: Telv3 is not one of the tables: Telv1, Telv2, Vakl4, VaklDr, VaklPdr, Route, Balance\n"},
-        {{"info", missing + "/Route.dbf"}, 1, "tk-table: Cannot open " + missing + "/Route.dbf: No such file or directory\n"},
+        // The system's reason follows, in the user's language.
+        {{"info", missing + "/Route.dbf"}, 1, "tk-table: Cannot open " + missing + "/Route.dbf: "},
         {{"frobnicate"}, 2, "usage: tk-table create DIR [TABLE...]"},
     };
     for (const Case& c : cases) {
