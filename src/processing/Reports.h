@@ -4,16 +4,17 @@
 // sub-meters, and the yearly report. Each fills a ReportGrid of texts, the very cells the window
 // shows and the command line writes, in the regional formats in force.
 //
-// A report fills its grid as it goes: when the table layer fails part way (a missing reading
-// table, say), the Error goes up and the rows computed so far stay in the grid.
-#include "common/StringGrid.h"
-#include "processing/ProcessingSettings.h"
+// Each report reads each table it needs once, in record order, taking only the columns it uses
+// (ReportSources.h), keeps what it needs per meter as it goes and writes the cells at the end.
+// The columns are checked by name and kind before anything is computed. A report fills its grid
+// type by type: when a table fails part way (a missing reading table, say), the Error goes up and
+// the rows of the types done so far stay in the grid.
+#include "processing/ReportGrid.h"
+#include "processing/ReportOptions.h"
 
 #include <QDate>
-#include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <vector>
 
 namespace tk::store {
@@ -24,45 +25,9 @@ namespace tk::processing {
 
 struct BalanceGroup;
 
-struct ReportGrid {
-    QString title; // the title of the spreadsheet export; not shown on the screen
-    QStringList captions;
-    std::vector<int> widths; // pixels, one per caption
-    std::vector<QStringList> rows; // the data rows, each as wide as the captions
-
-    // Row 0 the captions, then the data rows.
-    StringGrid toStringGrid() const;
-};
-
-// Called with the position and the maximum of the gauge; position 0 starts a new stretch.
-using Progress = std::function<void(int position, int maximum)>;
-
-// What a report reads from the window when it starts.
-struct ReportInputs {
-    QDate from; // DTP1
-    QDate to;   // DTP2
-    QString street; // empty: no filter
-    QString house;
-    int year = 2000;
-    QString route; // the yearly report's route filter; empty: none
-    ProcessingSettings settings;
-    // The account, street and house boxes of the readings tab, which are not kept as settings.
-    bool readingsPers = true;
-    bool readingsStreet = true;
-    bool readingsHouse = true;
-};
-
-// A difference or sum of register values in the form of regional::number. The registers carry at most three
-// decimals, but their binary doubles do not subtract exactly (532864.908 - 532524.883 comes out
-// as 340.024999999907 at 15 digits); the result is rounded to six decimals first, which keeps
-// every real digit and drops that noise.
-QString computedText(double value);
-// "Баланс (%)": the integer nearest to (b - p) / p * 100, halves to the even neighbour.
-QString balancePercent(double balance, double shown);
-
 void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
-void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out);
-void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out);
+void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
+void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
 
 // The energy value of a meter at its first reading on or after the date: the single register of
 // type 0, the sum of the three billing-day registers otherwise; 0 without such a reading.
@@ -78,5 +43,10 @@ void balanceReport(store::LocalSql& sql, const std::vector<BalanceGroup>& groups
 std::array<QStringList, 5> outOfBalance(store::LocalSql& sql);
 // The same as a grid: one column per type, headed by its balance-dialog label.
 ReportGrid outOfBalanceGrid(const std::array<QStringList, 5>& lists);
+
+// YYYYMMDD of a date, as the table scans compare dates.
+inline std::int32_t dateKey(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+// The scan's progress passed on to the gauge.
+std::function<void(std::uint32_t, std::uint32_t)> scanProgress(const Progress& progress);
 
 } // namespace tk::processing

@@ -1,4 +1,5 @@
 #include "store/dbf/LocalSql.h"
+#include "store/dbf/TableScan.h"
 
 #include "common/Error.h"
 #include "common/Regional.h"
@@ -164,6 +165,14 @@ QString LocalSql::tablePath(const QString& name) const
         }
     }
     return found;
+}
+
+std::unique_ptr<dbf::TableScan> LocalSql::scan(const QString& table, std::vector<dbf::WantedColumn> columns)
+{
+    const QString path = tablePath(table);
+    if (path.isEmpty())
+        throw Error(QStringLiteral("There is no table %1 in %2").arg(table.toLower(), dir_));
+    return std::make_unique<dbf::TableScan>(path, std::move(columns), options_->lockTimeoutMs);
 }
 
 void LocalSql::rescan()

@@ -15,6 +15,8 @@ struct sqlite3_stmt;
 
 namespace tk::dbf {
 struct ModuleOptions;
+class TableScan;
+struct WantedColumn;
 }
 
 namespace tk::store {
@@ -82,6 +84,10 @@ public:
 
     // The file of a table named in any letter case; empty when there is none.
     QString tablePath(const QString& name) const;
+
+    // One pass over a table's records with the columns given, under the connection's lock
+    // time-out (see TableScan.h); a table the directory lacks is refused as a statement would.
+    std::unique_ptr<dbf::TableScan> scan(const QString& table, std::vector<dbf::WantedColumn> columns);
 
     // How long a statement waits for another program's lock before it fails.
     void setLockTimeout(int ms);

@@ -1,0 +1,74 @@
+#include "processing/ReportGrid.h"
+
+#include "store/dbf/DbfFormat.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+
+namespace tk::processing {
+
+StringGrid ReportGrid::toStringGrid() const
+{
+    StringGrid g(int(rows.size()) + 1, int(captions.size()));
+    for (int c = 0; c < captions.size(); ++c)
+        g.setCell(0, c, captions[c]);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < captions.size() && c < rows[r].size(); ++c)
+            g.setCell(int(r) + 1, c, rows[r][c]);
+    return g;
+}
+
+void startGrid(ReportGrid& out, const QString& title, const std::vector<GridColumn>& columns)
+{
+    out.title = title;
+    out.captions.clear();
+    out.widths.clear();
+    out.rows.clear();
+    for (const GridColumn& c : columns)
+        if (c.present) {
+            out.captions << c.caption;
+            out.widths.push_back(c.width);
+        }
+}
+
+void keepOneRow(ReportGrid& out)
+{
+    if (out.rows.empty())
+        out.rows.emplace_back(QStringList(out.captions.size(), QString()));
+}
+
+void dropTrailingEmptyRow(ReportGrid& out)
+{
+    if (out.rows.size() > 1 && std::all_of(out.rows.back().begin(), out.rows.back().end(), [](const QString& t) { return t.isEmpty(); }))
+        out.rows.pop_back();
+}
+
+QString fieldText(const dbf::Value& v, const regional::Formats& formats)
+{
+    switch (v.kind) {
+    case dbf::Value::Kind::Null: return {};
+    case dbf::Value::Kind::Integer: return QString::number(v.i);
+    case dbf::Value::Kind::Real: return formats.number(v.d);
+    case dbf::Value::Kind::Text: return QString::fromStdString(v.text);
+    case dbf::Value::Kind::Date: return formats.shortDate(QDate::fromString(QString::fromLatin1(v.text.c_str()), Qt::ISODate));
+    }
+    return {};
+}
+
+QString computedText(double value)
+{
+    const double rounded = std::round(value * 1e6) / 1e6;
+    return regional::number(rounded == 0 ? 0.0 : rounded); // no "-0"
+}
+
+QString balancePercent(double balance, double shown)
+{
+    if (shown == 0)
+        return {}; // no consumption to compare with
+    // Multiplying before dividing keeps a half of a percent exact (15 / 1000 * 100 is not 1.5 in
+    // binary); nearbyint rounds in the default mode, to nearest with halves to even.
+    return QString::number(qint64(std::nearbyint((balance - shown) * 100.0 / shown)));
+}
+
+} // namespace tk::processing

@@ -1,0 +1,70 @@
+#pragma once
+// How the reports read the tables: each reading table once, in record order, through the table
+// layer's scan, taking only the columns a report uses; texts kept by their raw keys and decoded
+// once per distinct value; the route table as a snapshot by account, street and house.
+#include "processing/ReportOptions.h"
+#include "store/dbf/TableScan.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tk::store {
+class LocalSql;
+}
+
+namespace tk::processing {
+
+// The scan of a reading table (type 0..4) with the columns given.
+std::unique_ptr<dbf::TableScan> scanReadings(store::LocalSql& sql, int type, std::vector<dbf::WantedColumn> columns);
+
+// The distinct texts of a column met in a scan, numbered in the order first met. Each is decoded
+// once; rank() orders them as the reports sort text (Russian order, as the local SQL sorts).
+class TextKeys {
+public:
+    std::uint32_t id(const dbf::ScanRecord& r, int column);
+    const QString& text(std::uint32_t id) const { return texts_[id]; }
+    // rank()[id]: the position of text id among all of them in Russian order.
+    std::vector<std::uint32_t> rank() const;
+
+private:
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::vector<QString> texts_;
+    std::vector<std::string> utf8_;
+};
+
+// Whether a reading's street and house texts pass the report's address filter.
+class AddressMatch {
+public:
+    explicit AddressMatch(const AddressFilter& f) : filter_(f) {}
+    bool operator()(const QString& street, const QString& house) const
+    {
+        return !filter_.any() || (street == filter_.street && (filter_.house.isEmpty() || house == filter_.house));
+    }
+
+private:
+    AddressFilter filter_;
+};
+
+// Route and subscriber by account, street and house texts, the last row of the route table with
+// those texts winning.
+class RouteSnapshot {
+public:
+    explicit RouteSnapshot(store::LocalSql& sql);
+    // {route, subscriber}; both empty without a match.
+    std::pair<QString, QString> find(const QString& pers, const QString& street, const QString& house) const
+    {
+        return byAddress_.value(key(pers, street, house));
+    }
+
+private:
+    static QString key(const QString& a, const QString& b, const QString& c) { return a + QChar(0x1f) + b + QChar(0x1f) + c; }
+    QHash<QString, std::pair<QString, QString>> byAddress_;
+};
+
+} // namespace tk::processing

@@ -1,0 +1,172 @@
+#include "store/dbf/TableScan.h"
+
+#include "common/Error.h"
+
+#include <QDate>
+
+namespace tk::dbf {
+namespace {
+
+const char* kindName(ColumnKind k)
+{
+    switch (k) {
+    case ColumnKind::Number: return "числовой (N)";
+    case ColumnKind::Date: return "дата (D)";
+    case ColumnKind::Text: return "текст (C)";
+    }
+    return "";
+}
+
+bool fits(const Field& f, ColumnKind k)
+{
+    switch (k) {
+    case ColumnKind::Number: return f.isNumeric();
+    case ColumnKind::Date: return f.type == 'D';
+    case ColumnKind::Text: return f.type == 'C';
+    }
+    return false;
+}
+
+// YYYYMMDD of a D field's bytes; 0 for blanks, -1 for anything that is not eight digits (the
+// record is then decoded, and refused with its place, if it is read at all).
+std::int32_t rawDate(const char* p)
+{
+    std::int32_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+        const unsigned d = unsigned(p[i]) - '0';
+        if (d > 9) {
+            for (int j = 0; j < 8; ++j)
+                if (p[j] != ' ' && p[j] != '0')
+                    return -1;
+            return 0;
+        }
+        v = v * 10 + std::int32_t(d);
+    }
+    return v;
+}
+
+bool calendarDate(std::int32_t d)
+{
+    return QDate::isValid(d / 10000, d / 100 % 100, d % 100);
+}
+
+} // namespace
+
+Value ScanRecord::value(int k) const
+{
+    Value v;
+    decodeField(scan_.field(k), scan_.file_.schema().codePage, raw_, v, {scan_.name(), long(recno_)});
+    return v;
+}
+
+double ScanRecord::number(int k) const
+{
+    const Value v = value(k);
+    return v.kind == Value::Kind::Integer ? double(v.i) : v.kind == Value::Kind::Real ? v.d : 0.0;
+}
+
+std::int32_t ScanRecord::date(int k) const
+{
+    const std::int32_t d = rawDate(raw_ + scan_.field(k).offset);
+    if (d == 0 || (d > 0 && calendarDate(d)))
+        return d;
+    value(k); // throws with the place
+    return 0;
+}
+
+std::string_view ScanRecord::key(int k) const
+{
+    const Field& f = scan_.field(k);
+    const char* p = raw_ + f.offset;
+    int a = 0, n = f.width;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+        --n;
+    if (f.isNumeric())
+        while (a < n && p[a] == ' ')
+            ++a;
+    return {p + a, std::size_t(n - a)};
+}
+
+TableScan::TableScan(const QString& path, std::vector<WantedColumn> columns, int lockWaitMs)
+{
+    file_.open(path, DbfFile::Access::ReadOnly, lockWaitMs);
+    OsFile& os = file_.os();
+    if (!os.lock(LockSlot::Presence, LockKind::Shared, lockWaitMs) || !file_.lockForRead(lockWaitMs)) {
+        os.unlock(LockSlot::Presence);
+        throw Error(QStringLiteral("%1 is in use by another program (locked); try again later").arg(file_.name()));
+    }
+    try {
+        file_.refresh();
+        const Schema& s = file_.schema();
+        for (const WantedColumn& c : columns) {
+            const int i = s.fieldIndex(c.name);
+            if (i < 0)
+                throw Error(QStringLiteral("В таблице %1 нет столбца %2").arg(file_.name(), QString::fromLatin1(c.name).toUpper()));
+            const Field& f = s.fields[std::size_t(i)];
+            if (!fits(f, c.kind))
+                throw Error(QStringLiteral("В таблице %1 столбец %2 имеет тип %3, а нужен %4")
+                                .arg(file_.name(), QString::fromStdString(f.name), QString(QChar::fromLatin1(f.type)),
+                                     QString::fromUtf8(kindName(c.kind))));
+            fields_.push_back(&f);
+        }
+    } catch (...) {
+        os.unlock(LockSlot::Data);
+        os.unlock(LockSlot::Presence);
+        throw;
+    }
+}
+
+TableScan::~TableScan()
+{
+    if (file_.isOpen()) {
+        file_.os().unlock(LockSlot::Data);
+        file_.os().unlock(LockSlot::Presence);
+    }
+}
+
+void TableScan::keepDates(int k, std::int32_t from, std::int32_t to)
+{
+    dateColumn_ = k;
+    from_ = from;
+    to_ = to;
+}
+
+void TableScan::run(const std::function<void(const ScanRecord&)>& onRecord,
+                    const std::function<void(std::uint32_t, std::uint32_t)>& progress)
+{
+    const std::uint32_t total = file_.recordCount();
+    const std::size_t length = std::size_t(file_.schema().recordLength);
+    const int dateOffset = dateColumn_ >= 0 ? field(dateColumn_).offset : 0;
+    constexpr std::uint32_t kProgressEvery = 1u << 15;
+    std::uint32_t nextProgress = 0;
+    if (progress)
+        progress(0, total);
+    file_.forEachRun([&](std::uint32_t first, std::uint32_t n, const char* base) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const char* raw = base + std::size_t(i) * length;
+            if (DbfFile::isDeleted(raw))
+                continue;
+            if (dateColumn_ >= 0) {
+                const std::int32_t d = rawDate(raw + dateOffset);
+                if (d < 0 || (d > 0 && !calendarDate(d)))
+                    ScanRecord(*this, raw, first + i).value(dateColumn_); // refused with its place
+                if (d == 0 || d < from_ || d > to_)
+                    continue;
+            }
+            onRecord(ScanRecord(*this, raw, first + i));
+        }
+        if (progress && first + n >= nextProgress) {
+            progress(first + n, total);
+            nextProgress = first + n + kProgressEvery;
+        }
+    });
+    if (progress)
+        progress(total, total);
+}
+
+ScanRecord TableScan::at(std::uint32_t recno)
+{
+    return ScanRecord(*this, file_.record(recno), recno);
+}
+
+} // namespace tk::dbf
