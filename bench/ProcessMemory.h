@@ -17,4 +17,10 @@ inline long rssKb(const char* key)
     return -1;
 }
 
+// Starts the peak ("VmHWM:") anew from the current resident memory, where the system allows it.
+inline void resetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 } // namespace tk::bench

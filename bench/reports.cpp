@@ -1,15 +1,15 @@
 // Figures of the data-processing reports on a generated working directory: Telv2 with
 // 1,000,000 rows (28,000 meters read monthly over three years; the count is the first
 // argument), 20,000 rows in each other reading table, a route table of every meter and
-// 100 balance groups of ten sub-meters each. Measured:
-//   - the consumption calculation of one month (target < 10 s),
-//   - the yearly report of one year,
-//   - the readings query of one month,
-//   - the balance of the 100 groups,
-// each also done by the very same library code on native SQLite tables (an index on
-// (number, date_meas) in each reading table) in the same run, with the ratio (target <= 3),
-// and the peak resident memory of the runs on the table files (target < 300 MB).
+// 100 balance groups of ten sub-meters each. Each report (consumption of one month, the
+// yearly report of one year, the readings of one month, the balance of the 100 groups) is
+// timed in the same run against its floor, the least work its figures take (ReportFloors.h),
+// the two taking turns; the ratio is the target (<= 3). A second figure runs the reports'
+// statements, correlated per meter, on native SQLite tables with an index on
+// (number, date_meas). The peak resident memory of the runs on the table files has a target
+// of 150 MB.
 #include "ProcessMemory.h"
+#include "ReportFloors.h"
 #include "processing/BalanceGroups.h"
 #include "processing/Reports.h"
 #include "store/dbf/DbfFile.h"
@@ -19,7 +19,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFileInfo>
+#include <chrono>
+#include <functional>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,7 @@
 
 using namespace tk;
 using namespace tk::processing;
+namespace floors = tk::bench::floors;
 
 namespace {
 
@@ -151,20 +154,23 @@ void copyToNative(const QString& dir, const QString& file)
     exec(sql.handle(), "DETACH DATABASE nat");
 }
 
-struct Figures {
-    double consumption = 0, yearly = 0, readings = 0, balance = 0;
-    size_t rows[4] = {0, 0, 0, 0};
-};
+using Clock = std::chrono::steady_clock;
 
-double timed(const std::function<void()>& f)
+double seconds(const std::function<void()>& f)
 {
-    QElapsedTimer t;
-    t.start();
+    const auto t0 = Clock::now();
     f();
-    return double(t.nsecsElapsed()) / 1e9;
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-Figures runReports(store::LocalSql& sql)
+struct Case {
+    const char* name;
+    std::function<std::size_t()> program, floor;
+    double programBest = 1e9, floorBest = 1e9;
+    std::size_t programRows = 0, floorRows = 0;
+};
+
+ReportInputs inputs()
 {
     ReportInputs in;
     in.from = QDate(2024, 6, 1);
@@ -174,19 +180,66 @@ Figures runReports(store::LocalSql& sql)
     in.settings.set("Check_T3", 1);
     in.settings.set("CheckRoute", 1);
     in.settings.set("CheckSubscriber", 1);
-    Figures f;
-    ReportGrid g;
-    f.consumption = timed([&] { consumptionReport(sql, in, g); });
-    f.rows[0] = g.rows.size();
-    f.yearly = timed([&] { yearlyReport(sql, in, g); });
-    f.rows[1] = g.rows.size();
-    in.to = QDate(2024, 6, 30);
-    f.readings = timed([&] { readingsReport(sql, in, g); });
-    f.rows[2] = g.rows.size();
-    in.to = QDate(2024, 7, 1);
-    f.balance = timed([&] { balanceReport(sql, loadBalanceGroups(sql), in.from, in.to, g); });
-    f.rows[3] = g.rows.size();
-    return f;
+    return in;
+}
+
+// The reports' statements on native tables: the meter list, then the start and end readings of
+// each meter by correlated look-ups (consumption); the rows of the year in number and date order
+// (yearly); the rows of the month in street, house and date order (readings); the values of every
+// group's meters at the two dates (balance). Rows are stepped through, values read.
+std::size_t nativeRows(sqlite3* db, const char* sql, std::initializer_list<const char*> binds = {})
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    int i = 1;
+    for (const char* b : binds)
+        sqlite3_bind_text(st, i++, b, -1, SQLITE_TRANSIENT);
+    std::size_t n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sqlite3_column_value(st, c);
+        ++n;
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+std::size_t nativeConsumption(sqlite3* db)
+{
+    std::size_t rows = 0;
+    for (const char* t : {"telv1", "telv2", "vakl4", "vakldr", "vaklpdr"}) {
+        sqlite3_stmt* list = nullptr;
+        const std::string q = std::string("SELECT MIN(date_meas),number,street,house FROM ") + t
+            + " WHERE date_meas >= '2024-06-01' GROUP BY number,street,house ORDER BY street,house,number";
+        sqlite3_prepare_v2(db, q.c_str(), -1, &list, nullptr);
+        const std::string qs = std::string("SELECT * FROM ") + t + " WHERE date_meas = ?1 AND number = ?2";
+        const std::string qe = std::string("SELECT * FROM ") + t + " WHERE date_meas = (SELECT MIN(date_meas) FROM " + t
+            + " WHERE number = ?1 AND date_meas >= '2024-07-01') AND number = ?1 AND street = ?2 AND house = ?3";
+        sqlite3_stmt *start = nullptr, *end = nullptr;
+        sqlite3_prepare_v2(db, qs.c_str(), -1, &start, nullptr);
+        sqlite3_prepare_v2(db, qe.c_str(), -1, &end, nullptr);
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            sqlite3_bind_value(start, 1, sqlite3_column_value(list, 0));
+            sqlite3_bind_value(start, 2, sqlite3_column_value(list, 1));
+            if (sqlite3_step(start) == SQLITE_ROW)
+                sqlite3_column_double(start, 7);
+            sqlite3_reset(start);
+            sqlite3_bind_value(end, 1, sqlite3_column_value(list, 1));
+            sqlite3_bind_value(end, 2, sqlite3_column_value(list, 2));
+            sqlite3_bind_value(end, 3, sqlite3_column_value(list, 3));
+            if (sqlite3_step(end) == SQLITE_ROW)
+                sqlite3_column_double(end, 7);
+            sqlite3_reset(end);
+            ++rows;
+        }
+        sqlite3_finalize(list);
+        sqlite3_finalize(start);
+        sqlite3_finalize(end);
+    }
+    return rows;
 }
 
 } // namespace
@@ -195,50 +248,91 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    // A second argument keeps the tables in that folder (made there once), for profiling runs.
     QTemporaryDir work;
-    const QString dir = work.path() + "/tables";
+    const QString dir = argc > 2 ? QString::fromLocal8Bit(argv[2]) : work.path() + "/tables";
+    const bool reuse = argc > 2 && QFileInfo::exists(dir + "/Telv2.dbf");
     QDir().mkpath(dir);
-    QElapsedTimer t;
-    t.start();
-    generateDirectory(dir, rows);
+    const auto t0 = Clock::now();
+    if (!reuse)
+        generateDirectory(dir, rows);
     std::printf("generated: Telv2 %ld rows (%ld meters), 20,000 rows in each other reading table, in %.1f s\n", rows, kMeters,
-                double(t.elapsed()) / 1000);
+                std::chrono::duration<double>(Clock::now() - t0).count());
 
+    std::vector<std::string> tables;
+    for (const char* t : {"Telv1.DBF", "Telv2.dbf", "Vakl4.dbf", "VaklDr.dbf", "VaklPdr.dbf"})
+        tables.push_back((dir + "/" + t).toStdString());
     const long rssStart = tk::bench::rssKb("VmRSS:");
-    Figures dbfFigures;
-    {
-        store::LocalSql sql(dir);
-        dbfFigures = runReports(sql);
-    }
-    const long peak = tk::bench::rssKb("VmHWM:");
 
+    std::string sink; // the floors' output, kept so that the work is not optimised away
+    store::LocalSql sql(dir);
+    const ReportInputs in = inputs();
+    std::vector<Case> cases;
+    cases.push_back({"consumption, one month",
+                     [&] { ReportGrid g; consumptionReport(sql, in, g); return g.rows.size(); },
+                     [&] { sink.clear(); return floors::consumption(tables, 20240601, 20240701, sink); }});
+    cases.push_back({"yearly report, one year",
+                     [&] { ReportGrid g; yearlyReport(sql, in, g); return g.rows.size(); },
+                     [&] { sink.clear(); return floors::yearly(tables, 2024, sink); }});
+    cases.push_back({"readings, one month",
+                     [&] { ReportInputs r = in; r.to = QDate(2024, 6, 30); ReportGrid g; readingsReport(sql, r, g); return g.rows.size(); },
+                     [&] { sink.clear(); return floors::readings(tables, 20240601, 20240630, sink); }});
+    cases.push_back({"balance, 100 groups",
+                     [&] { ReportGrid g; balanceReport(sql, loadBalanceGroups(sql), in.from, in.to, g); return g.rows.size(); },
+                     [&] { sink.clear(); return floors::balance((dir + "/Balance.dbf").toStdString(), tables, 20240601, 20240701, sink); }});
+    long peak = 0; // of the program's runs alone: the floors map whole files
+    // The program first in the first round, the floor first in the next: neither always finds
+    // the system cache warmed by the other.
+    for (int round = 0; round < 4; ++round)
+        for (Case& c : cases) {
+            auto program = [&] {
+                tk::bench::resetPeakRss();
+                c.programBest = std::min(c.programBest, seconds([&] { c.programRows = c.program(); }));
+                peak = std::max(peak, tk::bench::rssKb("VmHWM:"));
+            };
+            auto floor = [&] { c.floorBest = std::min(c.floorBest, seconds([&] { c.floorRows = c.floor(); })); };
+            if (round % 2 == 0) {
+                program();
+                floor();
+            } else {
+                floor();
+                program();
+            }
+        }
+    std::printf("%-26s %10s %10s %7s %9s %9s\n", "report (best of 4)", "program s", "floor s", "ratio", "rows", "floor rows");
+    for (const Case& c : cases)
+        std::printf("%-26s %10.3f %10.3f %7.2f %9zu %9zu  (target: ratio <= 3)\n", c.name, c.programBest, c.floorBest,
+                    c.programBest / c.floorBest, c.programRows, c.floorRows);
+    std::printf("resident memory: %.1f MB before the reports, peak %.1f MB over the program's runs (target < 150 MB)\n", rssStart / 1024.0,
+                peak / 1024.0);
+
+    // Second figure: the statements on native SQLite tables.
     const QString nativeFile = work.path() + "/native.db";
-    t.restart();
+    const auto t1 = Clock::now();
     copyToNative(dir, nativeFile);
-    std::printf("native copy made in %.1f s\n", double(t.elapsed()) / 1000);
-    const QString empty = work.path() + "/empty";
-    QDir().mkpath(empty);
-    Figures native;
-    {
-        // The same statements find the native tables: the directory has no table files, so
-        // the names resolve to the attached database.
-        store::LocalSql sql(empty);
-        exec(sql.handle(), "ATTACH DATABASE '" + nativeFile + "' AS nat");
-        native = runReports(sql);
-    }
-
-    std::printf("%-36s %10s %10s %7s %8s\n", "report", "tables s", "native s", "ratio", "rows");
-    auto line = [](const char* name, double a, double b, size_t n, const char* target) {
-        std::printf("%-36s %10.2f %10.2f %7.2f %8zu  %s\n", name, a, b, b > 0 ? a / b : 0.0, n, target);
-    };
-    line("consumption, one month", dbfFigures.consumption, native.consumption, dbfFigures.rows[0], "(targets: ratio <= 3, < 10 s)");
-    line("yearly report, one year", dbfFigures.yearly, native.yearly, dbfFigures.rows[1], "(target: ratio <= 3)");
-    line("readings, one month", dbfFigures.readings, native.readings, dbfFigures.rows[2], "(target: ratio <= 3)");
-    line("balance, 100 groups", dbfFigures.balance, native.balance, dbfFigures.rows[3], "(target: ratio <= 3)");
-    if (dbfFigures.rows[0] != native.rows[0] || dbfFigures.rows[1] != native.rows[1] || dbfFigures.rows[2] != native.rows[2]
-        || dbfFigures.rows[3] != native.rows[3])
-        std::printf("WARNING: the two runs gave different row counts\n");
-    std::printf("resident memory: %.1f MB before the reports, peak %.1f MB over the runs on the table files (target < 300 MB)\n",
-                rssStart / 1024.0, peak / 1024.0);
+    std::printf("native copy made in %.1f s\n", std::chrono::duration<double>(Clock::now() - t1).count());
+    sqlite3* db = nullptr;
+    sqlite3_open(nativeFile.toUtf8().constData(), &db);
+    std::size_t n = 0;
+    const double consumption = seconds([&] { n = nativeConsumption(db); });
+    std::printf("native SQLite, consumption (correlated look-ups): %.3f s, %zu rows; the program %.3f s (%.2fx)\n", consumption, n,
+                cases[0].programBest, cases[0].programBest / consumption);
+    const double yearly = seconds([&] {
+        n = 0;
+        for (const char* t : {"telv1", "telv2", "vakl4", "vakldr", "vaklpdr"})
+            n += nativeRows(db, (std::string("SELECT pers,street,house,number,date_meas,") + (t == std::string("telv1") ? "meas_1" : "meas_1_1") + " FROM " + t
+                                 + " WHERE date_meas >= '2024-01-01' ORDER BY number,date_meas").c_str());
+    });
+    std::printf("native SQLite, yearly (ordered rows of the year): %.3f s, %zu rows; the program %.3f s (%.2fx)\n", yearly, n,
+                cases[1].programBest, cases[1].programBest / yearly);
+    const double readings = seconds([&] {
+        n = 0;
+        for (const char* t : {"telv1", "telv2", "vakl4", "vakldr", "vaklpdr"})
+            n += nativeRows(db, (std::string("SELECT * FROM ") + t
+                                 + " WHERE date_meas >= '2024-06-01' AND date_meas <= '2024-06-30' ORDER BY street,house,date_meas").c_str());
+    });
+    std::printf("native SQLite, readings (ordered rows of the month): %.3f s, %zu rows; the program %.3f s (%.2fx)\n", readings, n,
+                cases[2].programBest, cases[2].programBest / readings);
+    sqlite3_close(db);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace tk::regional {
@@ -61,9 +62,29 @@ QString quartersOfMilli(qint64 count)
 
 namespace {
 
+// QString::number(v, 'g', 15) with the separator, made several times faster for the values the
+// grids are full of. When the shortest text that reads back as v has at most 15 significant
+// digits, printing v to 15 digits gives those digits (v lies far closer to them than to any tie
+// of the 15th digit), and std::to_chars prints them without the arbitrary-precision arithmetic
+// Qt falls back on for whole numbers. Longer values, where the two may round a tie differently,
+// keep Qt's text.
 QString numberWith(double v, QChar decimal)
 {
-    return QString::number(v, 'g', 15).replace(QLatin1Char('.'), decimal);
+    if (v == 0)
+        return QStringLiteral("0"); // also for -0, as Qt writes it
+    char shortest[32];
+    const auto s = std::to_chars(shortest, shortest + sizeof shortest, v, std::chars_format::scientific);
+    int digits = 0;
+    for (const char* p = shortest; p < s.ptr && *p != 'e'; ++p)
+        digits += *p >= '0' && *p <= '9';
+    if (s.ec != std::errc() || digits > 15)
+        return QString::number(v, 'g', 15).replace(QLatin1Char('.'), decimal);
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
+    QString out = QString::fromLatin1(text, r.ptr - text);
+    if (decimal != QLatin1Char('.'))
+        out.replace(QLatin1Char('.'), decimal);
+    return out;
 }
 
 } // namespace

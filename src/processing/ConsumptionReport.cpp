@@ -6,17 +6,30 @@
 #include "processing/Reports.h"
 #include "processing/ReportRules.h"
 #include "processing/ReportSources.h"
+#include "processing/FlatIndex.h"
 #include "processing/MeterTypes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 
 namespace tk::processing {
 namespace {
 
 enum Column { Pers, Street, House, Number, Date, FirstTariff };
+
+// A number field as the grid writes it, kept without its text.
+struct NumberCell {
+    dbf::Value::Kind kind = dbf::Value::Kind::Null;
+    std::int64_t i = 0;
+    double d = 0;
+
+    static NumberCell of(const dbf::Value& v) { return {v.kind, v.i, v.d}; }
+    QString text(const regional::Formats& f) const
+    {
+        return kind == dbf::Value::Kind::Integer ? QString::number(i) : kind == dbf::Value::Kind::Real ? f.number(d) : QString();
+    }
+};
 
 // A meter number as a key: the value of the field, integer or not.
 std::uint64_t numberKey(double n)
@@ -26,36 +39,28 @@ std::uint64_t numberKey(double n)
     return n == 0 ? 0 : k; // -0 and 0 are one number
 }
 
+constexpr std::uint32_t kNoMeter = 0xFFFFFFFF; // the "meter" of readings without a number
+
 struct Group {
-    std::optional<double> number; // empty: a reading without a number, which matches nothing
+    std::uint32_t meter; // kNoMeter: readings without a number, which match nothing
     std::uint32_t street, house;
     std::int32_t firstDate;
 };
 
-// A row of the result: a meter number (or none) at a street and house.
-struct GroupKey {
-    std::uint64_t number;
-    std::uint32_t street, house;
-    bool hasNumber;
-    bool operator==(const GroupKey&) const = default;
-};
-struct GroupKeyHash {
-    std::size_t operator()(const GroupKey& k) const
-    {
-        return std::hash<std::uint64_t>()(k.number * 0x9E3779B97F4A7C15ULL ^ (std::uint64_t(k.street) << 32 | k.house)
-                                          ^ std::uint64_t(k.hasNumber));
-    }
-};
-
+// A reading kept for the end of the pass, with what the grid takes from it: the start and end
+// readings are known only once every reading has been seen.
 struct Seen {
+    std::uint32_t meter;
     std::int32_t date;
     std::uint32_t street, house;
-    std::uint32_t recno;
+    NumberCell pers, number;
+    std::array<double, 3> values;
 };
 
 struct Meter {
-    std::vector<Seen> readings;   // on or after the earlier of the two dates, in table order
-    std::int32_t endDate = 0;     // the earliest date on or after the end; 0: none
+    double number;
+    std::int32_t endDate = 0; // the earliest date on or after the end; 0: none
+    std::uint32_t first = 0, count = 0; // its readings in `byMeter`, in table order
 };
 
 } // namespace
@@ -105,8 +110,9 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
 
         TextKeys streets, houses;
         std::vector<Group> groups;
-        std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groupOf;
-        std::unordered_map<std::uint64_t, Meter> meters;
+        std::vector<Meter> meters;
+        std::vector<Seen> seen; // on or after the earlier of the two dates, in table order
+        FlatIndex meterOf, addressOf, groupOf;
         scan->run(
             [&](const dbf::ScanRecord& r) {
                 const std::int32_t date = r.date(Date);
@@ -114,22 +120,45 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                 const dbf::Value n = r.value(Number);
                 const bool hasNumber = n.kind == dbf::Value::Kind::Integer || n.kind == dbf::Value::Kind::Real;
                 const double number = n.kind == dbf::Value::Kind::Integer ? double(n.i) : n.d;
+                std::uint32_t meter = kNoMeter;
+                if (hasNumber) {
+                    meter = meterOf.findOrAdd(numberKey(number), std::uint32_t(meters.size()));
+                    if (meter == meters.size())
+                        meters.push_back({number});
+                }
                 if (date >= from && match(streets.text(s), houses.text(h))) {
-                    const GroupKey key{hasNumber ? numberKey(number) : 0, s, h, hasNumber};
-                    const auto [found, added] = groupOf.try_emplace(key, groups.size());
-                    if (added)
-                        groups.push_back({hasNumber ? std::optional<double>(number) : std::nullopt, s, h, date});
+                    const std::uint32_t address = addressOf.findOrAdd(std::uint64_t(s) << 32 | h, addressOf.size());
+                    const std::uint32_t g = groupOf.findOrAdd(std::uint64_t(meter) << 32 | address, std::uint32_t(groups.size()));
+                    if (g == groups.size())
+                        groups.push_back({meter, s, h, date});
                     else
-                        groups[found->second].firstDate = std::min(groups[found->second].firstDate, date);
+                        groups[g].firstDate = std::min(groups[g].firstDate, date);
                 }
                 if (hasNumber) {
-                    Meter& m = meters[numberKey(number)];
-                    m.readings.push_back({date, s, h, r.recno()});
+                    Seen x{meter, date, s, h, NumberCell::of(r.value(Pers)), NumberCell::of(n), {0, 0, 0}};
+                    for (std::size_t k = 0; k < tariffs.size(); ++k)
+                        x.values[k] = r.number(FirstTariff + int(k));
+                    seen.push_back(x);
+                    Meter& m = meters[meter];
                     if (date >= to && (m.endDate == 0 || date < m.endDate))
                         m.endDate = date;
                 }
             },
             scanProgress(progress));
+        // Each meter's readings together, still in table order.
+        std::vector<Seen> byMeter(seen.size());
+        for (const Seen& x : seen)
+            ++meters[x.meter].count;
+        for (std::uint32_t i = 0, at = 0; i < meters.size(); ++i) {
+            meters[i].first = at;
+            at += meters[i].count;
+            meters[i].count = 0;
+        }
+        for (const Seen& x : seen) {
+            Meter& m = meters[x.meter];
+            byMeter[m.first + m.count++] = x;
+        }
+        std::vector<Seen>().swap(seen);
 
         const std::vector<std::uint32_t> streetRank = streets.rank(), houseRank = houses.rank();
         std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
@@ -137,46 +166,37 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                 return streetRank[a.street] < streetRank[b.street];
             if (a.house != b.house)
                 return houseRank[a.house] < houseRank[b.house];
-            if (a.number.has_value() != b.number.has_value())
-                return !a.number.has_value(); // a reading without a number sorts first
-            return a.number && *a.number < *b.number;
+            if ((a.meter == kNoMeter) != (b.meter == kNoMeter))
+                return a.meter == kNoMeter; // a reading without a number sorts first
+            return a.meter != kNoMeter && meters[a.meter].number < meters[b.meter].number;
         });
 
-        auto values = [&](const dbf::ScanRecord& r) {
-            std::array<double, 3> v{0, 0, 0};
-            for (std::size_t k = 0; k < tariffs.size(); ++k)
-                v[k] = r.number(FirstTariff + int(k));
-            return v;
-        };
+        auto dateText = [&](std::int32_t d) { return formats.shortDate(QDate(d / 10000, d / 100 % 100, d % 100)); };
         for (const Group& g : groups) {
-            std::optional<std::uint32_t> startRec, endRec;
-            if (g.number) {
-                const Meter& m = meters.at(numberKey(*g.number));
-                for (const Seen& s : m.readings)
-                    if (s.date == g.firstDate) {
-                        startRec = s.recno;
-                        break;
-                    }
-                if (m.endDate != 0)
-                    for (const Seen& s : m.readings)
-                        if (s.date == m.endDate && s.street == g.street && s.house == g.house) {
-                            endRec = s.recno;
-                            break;
-                        }
+            const Seen* start = nullptr;
+            const Seen* end = nullptr;
+            if (g.meter != kNoMeter) {
+                const Meter& m = meters[g.meter];
+                const Seen* readings = byMeter.data() + m.first;
+                for (std::uint32_t i = 0; i < m.count && !start; ++i)
+                    if (readings[i].date == g.firstDate)
+                        start = &readings[i];
+                for (std::uint32_t i = 0; i < m.count && m.endDate != 0 && !end; ++i)
+                    if (readings[i].date == m.endDate && readings[i].street == g.street && readings[i].house == g.house)
+                        end = &readings[i];
             }
             QStringList cells;
             std::array<double, 3> startValue{0, 0, 0};
-            if (startRec) {
-                const dbf::ScanRecord r = scan->at(*startRec);
+            if (start) {
                 if (o.pers)
-                    cells << fieldText(r.value(Pers), formats);
+                    cells << start->pers.text(formats);
                 if (o.street)
-                    cells << fieldText(r.value(Street), formats);
+                    cells << streets.text(start->street);
                 if (o.house)
-                    cells << fieldText(r.value(House), formats);
-                cells << fieldText(r.value(Number), formats);
-                cells << fieldText(r.value(Date), formats);
-                startValue = values(r);
+                    cells << houses.text(start->house);
+                cells << start->number.text(formats);
+                cells << dateText(start->date);
+                startValue = start->values;
             } else {
                 cells << QStringList(int(o.pers) + int(o.street) + int(o.house) + 2, QString());
             }
@@ -186,23 +206,21 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
 
             std::array<double, 3> endValue{0, 0, 0};
             std::pair<QString, QString> where;
-            if (endRec) {
-                const dbf::ScanRecord r = scan->at(*endRec);
-                cells << fieldText(r.value(Date), formats);
-                endValue = values(r);
-                where = snapshot.find(fieldText(r.value(Pers), formats), fieldText(r.value(Street), formats),
-                                      fieldText(r.value(House), formats));
+            if (end) {
+                cells << dateText(end->date);
+                endValue = end->values;
+                where = snapshot.find(end->pers.text(formats), streets.text(end->street), houses.text(end->house));
             } else {
                 cells << QString();
             }
             for (int k = 0; k < 3; ++k)
                 if (t[size_t(k)])
-                    cells << (endRec && endValue[size_t(k)] > 0 && startValue[size_t(k)] > 0
+                    cells << (end && endValue[size_t(k)] > 0 && startValue[size_t(k)] > 0
                                   ? computedText(endValue[size_t(k)] - startValue[size_t(k)])
                                   : QString());
             for (int k = 0; k < 3; ++k)
                 if (t[size_t(k)] && o.endValues)
-                    cells << (endRec ? positive(endValue[size_t(k)]) : QString());
+                    cells << (end ? positive(endValue[size_t(k)]) : QString());
             if (o.route)
                 cells << where.first;
             if (o.subscriber)

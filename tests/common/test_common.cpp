@@ -6,6 +6,10 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <random>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -53,6 +57,32 @@ TEST(TextGrid, LastRowIsAlwaysEmpty)
     EXPECT_EQ("y", g.cell(1, 0).toStdString());
     g.clear();
     EXPECT_EQ(2, g.rowCount());
+}
+
+// Numbers are written as QString::number(v, 'g', 15) writes them, by a quicker road for most
+// values: any value where the two could differ is a fault in every grid.
+TEST(Regional, NumbersAreWrittenExactlyAsQtWritesThemToFifteenDigits)
+{
+    QLocale::setDefault(QLocale::c());
+    std::vector<double> values = {0.0, -0.0, 1e15, 1e14, 999999999999999.0, 1e-4, 1e-5, 1e-6, 123456789012345678.0,
+                                  0.1, 1.0 / 3, 2.0 / 3, 1e300, -1e-300, 5e-324, 1e6, 1e16, 16777215, 530000.125,
+                                  340.024999999907, -59824303013261.25, 311769086788380.5, 7485484706477605.0};
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<long> digits(0, 99999999999L);
+    std::uniform_real_distribution<double> power(-20, 20);
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(double(digits(rng)) / 1000);                       // registers
+        values.push_back(double(digits(rng) - digits(rng)) / 1000);         // their differences
+        values.push_back(double(digits(rng) % 100000));                     // whole numbers
+        values.push_back(std::pow(10.0, power(rng)) * (i % 2 ? 1 : -1));    // any size
+        const std::uint64_t bits = rng();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any))
+            values.push_back(any);
+    }
+    for (const double v : values)
+        ASSERT_EQ(QString::number(v, 'g', 15), regional::number(v)) << std::setprecision(17) << v;
 }
 
 TEST(Regional, FormatsFollowThePinnedLocaleBothWays)

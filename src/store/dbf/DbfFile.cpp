@@ -430,7 +430,7 @@ const char* DbfFile::record(std::uint32_t recno)
     return raw;
 }
 
-void DbfFile::forEachRun(const std::function<void(std::uint32_t, std::uint32_t, const char*)>& fn)
+void DbfFile::forEachRun(const std::function<void(std::uint32_t, std::uint32_t, const char*)>& fn, std::size_t window)
 {
     const std::size_t len = std::size_t(schema_.recordLength);
     const std::uint64_t body = std::uint64_t(schema_.headerLength);
@@ -452,10 +452,18 @@ void DbfFile::forEachRun(const std::function<void(std::uint32_t, std::uint32_t, 
     // to index a large table). The caller holds the data lock, so the file is not cut short
     // under the view.
     const std::uint64_t bytes = std::uint64_t(onDisk_) * len;
+    // A window maps the records a piece at a time, so that a pass holds no more of the file in
+    // memory than the window.
+    const std::uint32_t perView = window == 0 ? onDisk_ : std::uint32_t(std::max<std::size_t>(1, window / len));
     FileView view;
     if (onDisk_ > 0 && os_.size() >= body + bytes && bytes <= std::numeric_limits<std::size_t>::max()
-        && os_.mapView(body, std::size_t(bytes), view)) {
-        recordsOf(0, onDisk_, view.data());
+        && os_.mapView(body, std::size_t(std::min<std::uint64_t>(bytes, std::uint64_t(perView) * len)), view)) {
+        for (std::uint32_t first = 0; first < onDisk_; first += perView) {
+            const std::uint32_t n = std::min(perView, onDisk_ - first);
+            if (first > 0 && !os_.mapView(body + std::uint64_t(first) * len, std::size_t(n) * len, view))
+                throw Error(QStringLiteral("%1: records from %2 on could not be read").arg(name_).arg(first + 1));
+            recordsOf(first, n, view.data());
+        }
     } else {
         const std::uint32_t perBlock = std::uint32_t(std::max<std::size_t>(1, (std::size_t(4) << 20) / len));
         std::vector<char> buf;

@@ -66,7 +66,9 @@ public:
     // Every record in order, as runs of consecutive records lying one after the other at
     // `base` (recordLength bytes apart), for the one-pass scan that builds indexes: records
     // the statement in progress changed come as runs of one. Call it holding the data lock.
-    void forEachRun(const std::function<void(std::uint32_t first, std::uint32_t n, const char* base)>& fn);
+    // With a window, at most that many bytes of the file are mapped at a time.
+    void forEachRun(const std::function<void(std::uint32_t first, std::uint32_t n, const char* base)>& fn,
+                    std::size_t window = 0);
 
     // Locks for a statement. The shared data lock for reading, the exclusive one for
     // writing; either undoes a half-done statement of a writer that died first. False when

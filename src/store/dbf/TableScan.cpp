@@ -141,6 +141,9 @@ void TableScan::run(const std::function<void(const ScanRecord&)>& onRecord,
     std::uint32_t nextProgress = 0;
     if (progress)
         progress(0, total);
+    // Mapped a window at a time: a report over a large table then holds a few megabytes of it in
+    // memory, not the whole file.
+    constexpr std::size_t kWindow = std::size_t(8) << 20;
     file_.forEachRun([&](std::uint32_t first, std::uint32_t n, const char* base) {
         for (std::uint32_t i = 0; i < n; ++i) {
             const char* raw = base + std::size_t(i) * length;
@@ -159,7 +162,7 @@ void TableScan::run(const std::function<void(const ScanRecord&)>& onRecord,
             progress(first + n, total);
             nextProgress = first + n + kProgressEvery;
         }
-    });
+    }, kWindow);
     if (progress)
         progress(total, total);
 }
