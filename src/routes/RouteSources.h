@@ -3,6 +3,7 @@
 // files read through the add-on's decoders. Both replace the route list and set the route name.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace tk {
 class Prompter;
@@ -18,6 +19,12 @@ namespace tk::routes {
 
 class Abbreviations;
 class RouteState;
+
+// One route as its source gives it: the name and the entries (five texts each, in list order).
+struct LoadedRoute {
+    QString name;
+    std::vector<QStringList> entries;
+};
 
 class RouteSources {
 public:
@@ -38,7 +45,16 @@ public:
     // chooses to go on or stop (the entries before it stay). Returns false when stopped.
     bool loadFromFile(const QString& path, RouteState& state);
 
+    // The same two sources without touching the route list, for a task that loads every route
+    // before it empties the reader. Error when the table or the file cannot be read.
+    LoadedRoute readTable(const QString& name);
+    LoadedRoute readFile(const QString& path);
+
 private:
+    std::vector<QStringList> tableEntries(const QString& name);
+    // The entries of the file's good lines; `stopped` when the user stopped at a bad line.
+    std::vector<QStringList> fileEntries(const QString& path, bool& stopped);
+
     store::LocalSql& sql_;
     const addons::Vormadd* vormadd_;
     const Abbreviations& abbreviations_;

@@ -1,6 +1,6 @@
 // Routes through the manager's window against the emulator on a pty: a route loaded from the
 // route table of the working directory, written into a reader slot and read back; task runs,
-// also after the route went to a spreadsheet.
+// also after the route went to a spreadsheet, and tasks refused before the reader is emptied.
 #include "ExportTestSupport.h"
 #include "ManagerOnSim.h"
 
@@ -212,4 +212,48 @@ TEST_F(RouteExportEndToEnd, RouteListReloadedAfterItsExportAndATaskRunAfterOne)
     EXPECT_EQ(2, slot(1)["records"].toArray().size());
     EXPECT_EQ(QStringLiteral("Юг"), slot(2)["name"].toString());
     EXPECT_EQ(1, shown->rowCount());
+}
+
+TEST_F(RoutesEndToEnd, TaskWhoseRouteCannotBeLoadedLeavesTheReaderAsItWas)
+{
+    const QJsonValue before = savedState()["databases"];
+    ASSERT_FALSE(before["0"]["records"].toArray().isEmpty()) << "the demo reader holds readings";
+    const QString confirmTable =
+        QStringLiteral("Все имеющиеся в ридере данные будут уничтожены. В ридер будут занесены новые данные из базы данных.");
+    const QString notLoaded = QStringLiteral("\nЗадание не загружено, данные в ридере не изменены.");
+
+    // A route taken out of the table while the user was choosing.
+    addPoint("Север", 1, "ЛЕНИНА", "1", 1, 0);
+    addPoint("Юг", 2, "МИРА", "2", 2, 1);
+    whenShown<routes::TFormAlternative>([](routes::TFormAlternative* d) { d->findChild<QPushButton*>("BtnTable")->click(); });
+    whenShown<routes::TFormRouteList>([this](routes::TFormRouteList* d) {
+        d->findChild<QListWidget*>("ListRoute")->selectAll();
+        w->readingStore().sql().execute({QStringLiteral("DELETE FROM Route WHERE route = 'Юг'")});
+        d->findChild<QPushButton*>("BtnOk")->click();
+    });
+    prompter.expect("Загрузка задания", confirmTable, Prompter::Icon::Question, Prompter::Buttons::OkCancel, Prompter::Answer::Ok);
+    prompter.expectError("Загрузка задания", QStringLiteral("В таблице маршрутов нет маршрута \"Юг\".") + notLoaded);
+    ASSERT_TRUE(run("ActionWizard"));
+    EXPECT_EQ(before, savedState()["databases"]);
+
+    // Route files: the question on a bad line comes first, then the file that cannot be read
+    // ends the task.
+    const QString good = work.filePath("Первый.txt"), bad = work.filePath("Второй.txt"), missing = work.filePath("Нет.txt");
+    for (const auto& [path, text] : {std::pair{good, "1;ЛЕНИНА;1;1;ТЕЛВ-1\r\n"}, std::pair{bad, "2;МИРА;2;2;ТЕЛВ-2\r\n3;МИРА;3;3;Гидрометр\r\n"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(toCp1251(QString::fromUtf8(text)));
+    }
+    whenShown<routes::TFormAlternative>([](routes::TFormAlternative* d) { d->findChild<QPushButton*>("BtnFiles")->click(); });
+    prompter.answerFiles({good, bad, missing});
+    prompter.expect("Загрузка задания",
+                    "Все имеющиеся в ридере данные будут уничтожены. В ридер будут занесены новые данные из выбранных файлов.",
+                    Prompter::Icon::Question, Prompter::Buttons::OkCancel, Prompter::Answer::Ok);
+    prompter.expect("Ошибка в файле", "Ошибка в строке №2. Неверный тип счетчика. Продолжить загрузку ?", Prompter::Icon::Error,
+                    Prompter::Buttons::YesNo, Prompter::Answer::Yes);
+    prompter.expectErrorStartingWith("Загрузка задания", QStringLiteral("Не удалось открыть файл ") + missing);
+    ASSERT_TRUE(run("ActionWizard"));
+    EXPECT_TRUE(prompter.allAnswered());
+    EXPECT_EQ(before, savedState()["databases"]);
+    EXPECT_TRUE(prompter.asked().back().text.endsWith(notLoaded)) << prompter.asked().back().text.toStdString();
 }
