@@ -1,6 +1,7 @@
 #include "routes/RouteSources.h"
 
 #include "common/AddOns.h"
+#include "common/Cp1251.h"
 #include "common/Error.h"
 #include "common/Families.h"
 #include "common/Prompter.h"
@@ -10,6 +11,9 @@
 #include "store/dbf/LocalSql.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace tk::routes {
 
@@ -66,6 +70,26 @@ LoadedRoute RouteSources::readTable(const QString& name)
     return {name, tableEntries(name)};
 }
 
+QList<QByteArray> routeFileLines(const QByteArray& content)
+{
+    static const QByteArray bom("\xEF\xBB\xBF");
+    bool utf8 = content.startsWith(bom);
+    if (!utf8 && std::any_of(content.begin(), content.end(), [](char c) { return uchar(c) >= 0x80; })) {
+        // Stateless: a sequence cut off at the end counts as an error too.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(content);
+        utf8 = !decoder.hasError();
+    }
+    QList<QByteArray> lines = (content.startsWith(bom) ? content.mid(bom.size()) : content).split('\n');
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (utf8)
+            line = toCp1251(QString::fromUtf8(line));
+    }
+    return lines;
+}
+
 std::vector<QStringList> RouteSources::fileEntries(const QString& path, bool& stopped)
 {
     stopped = false;
@@ -75,12 +99,10 @@ std::vector<QStringList> RouteSources::fileEntries(const QString& path, bool& st
     const QByteArray bytes = file.readAll();
     if (bytes.contains('\0'))
         throw Error(QStringLiteral("Файл %1 не является текстовым файлом маршрута.").arg(path));
-    const QList<QByteArray> lines = bytes.split('\n');
+    const QList<QByteArray> lines = routeFileLines(bytes);
     std::vector<QStringList> entries;
     for (int i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
+        const QByteArray& line = lines[i];
         // The piece after the last line end is no line of the file.
         if (line.isEmpty())
             continue;

@@ -43,6 +43,7 @@ public:
     // A route file: the route name from the file's name, then each non-empty line decoded and
     // checked; a bad line is reported by its line number (empty lines counted) and the user
     // chooses to go on or stop (the entries before it stay). Returns false when stopped.
+    // The file is Windows-1251 or UTF-8 as a whole (see routeFileLines).
     bool loadFromFile(const QString& path, RouteState& state);
 
     // The same two sources without touching the route list, for a task that loads every route
@@ -60,5 +61,12 @@ private:
     const Abbreviations& abbreviations_;
     Prompter& prompter_;
 };
+
+// The lines of a route file in Windows-1251, the code page the add-on reads, without their line
+// ends; empty lines included, so that positions are the file's line numbers. The encoding is
+// decided once for the whole file: UTF-8 when it starts with the byte-order mark, or when it has
+// bytes above 127 and all of it is well-formed UTF-8; Windows-1251 otherwise. (A Windows-1251
+// line alone may happen to be well-formed UTF-8, "Р№" for one; a whole Cyrillic file hardly ever.)
+QList<QByteArray> routeFileLines(const QByteArray& content);
 
 } // namespace tk::routes
