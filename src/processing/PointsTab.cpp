@@ -285,8 +285,12 @@ void PointsTab::ActionDeleteExecute()
         }
     }
     setPointActions(false, false);
-    if (points_->rowCount() == 0)
-        LoadRouteList();
+    // The counts and the panels follow the table at once, as after an add; the route stays
+    // selected while it still has points.
+    const QString remembered = selectedRoute();
+    LoadRouteList();
+    if (!remembered.isEmpty() && selectRoute(remembered))
+        LoadRoutePoints(remembered);
 }
 
 void PointsTab::ActionRouteExcelExecute()

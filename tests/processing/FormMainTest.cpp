@@ -301,7 +301,7 @@ TEST(FormMain, EditingAPointOntoAnotherRouteLeavesTheOldRouteSelected)
     EXPECT_EQ(QStringList({"Б", "2", "", "1", "1", "", ""}), row(k.routes, 1));
 }
 
-TEST(FormMain, DeletingReportsEachFailedPointAndTheLastPointTakesTheRoute)
+TEST(FormMain, DeletingReportsEachFailedPointAndUpdatesTheCountsAndPanels)
 {
     test::ConfigHome home;
     test::WorkDir wd;
@@ -323,13 +323,16 @@ TEST(FormMain, DeletingReportsEachFailedPointAndTheLastPointTakesTheRoute)
     k.action("ActionDelete")->trigger();
     EXPECT_EQ(QStringList({""}), column(k.points, 0));
     EXPECT_FALSE(k.action("ActionDelete")->isEnabled());
-    EXPECT_EQ("2", row(k.routes, 0)[1]) << "counts stay until the next reload";
+    EXPECT_EQ("А", selectedCaption(k.routes)) << "the route stays selected";
+    EXPECT_EQ(QStringList({"А", "1", "", "1", "", "", ""}), row(k.routes, 0)) << "the counts follow the table at once";
+    EXPECT_EQ("ТЕЛВ-2:  2", k.panel(1));
 
     selectRoute(k.routes, QStringLiteral("Б"));
     selectRows(k.points, {0});
     k.prompter.expect(title, question, Icon::Question, Buttons::OkCancel, Answer::Ok);
     k.action("ActionDelete")->trigger();
     EXPECT_EQ(QStringList({"А"}), column(k.routes, 0)) << "the emptied route is gone";
+    EXPECT_EQ("ТЕЛВ-2:  1", k.panel(1));
     store::LocalSql sql(wd.path());
     EXPECT_EQ(1, sql.select({QStringLiteral("SELECT * FROM Route")}).size());
 }
