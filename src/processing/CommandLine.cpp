@@ -249,8 +249,10 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
             consumptionReport(sql, in, grid);
         else if (report == QLatin1String("yearly"))
             yearlyReport(sql, in, grid);
-        else if (report == QLatin1String("balance"))
+        else if (report == QLatin1String("balance")) {
+            checkReportColumns(sql, Report::Balance); // before the group list reads the table
             balanceReport(sql, chosenGroups(sql, groups), in.from, in.to, grid);
+        }
         else
             grid = outOfBalanceGrid(outOfBalance(sql));
         writeGrid(grid, file, out);

@@ -1,4 +1,5 @@
-// The report tabs and balance dialogs of the Kelvadi window, and the command line against them.
+// The report tabs and balance dialogs of the Kelvadi window, and the command line against them:
+// the same grids, and tables of another layout refused.
 #include "FindPart.h"
 #include "ProcessingTestSupport.h"
 #include "ScriptedPrompter.h"
@@ -11,6 +12,8 @@
 #include "processing/TFormMemo.h"
 #include "processing/TFormNoBalance.h"
 #include "store/dbf/LocalSql.h"
+#include "store/dbf/Restructure.h"
+#include "store/dbf/StandardTables.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +29,9 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 using namespace tk;
 using namespace tk::processing;
@@ -297,5 +303,78 @@ TEST(ReportsWindow, ExportsCarryEachReportsTitleAboveItsGrid)
         EXPECT_EQ(test::text(QString::fromUtf16(expected[i].title)), rows[0].toArray()[0]) << i;
         EXPECT_EQ(shown->rowCount() + 2, rows.size()) << "title, captions, then every row shown: " << i;
         EXPECT_EQ(test::text(shown->headerData(0, Qt::Horizontal).toString()), rows[1].toArray()[0]) << i;
+    }
+}
+
+namespace {
+
+// A table of the working directory made again, empty, with its columns changed.
+void remakeTable(const QString& dir, const QString& file, const std::function<void(std::vector<dbf::Field>&)>& change)
+{
+    dbf::Schema schema = dbf::standardTable(file)->schema;
+    change(schema.fields);
+    ASSERT_TRUE(QFile::remove(dir + QLatin1Char('/') + file)) << file.toStdString();
+    dbf::createTable(dir + QLatin1Char('/') + file, schema);
+}
+
+} // namespace
+
+TEST(ReportsWindow, ReportsRefuseTablesWhoseColumnsAreMissingOrOfAnotherKind)
+{
+    struct Case {
+        const char* file;
+        const char* column;
+        char type; // the type it is declared with; 0: the column is not there
+        const char* report; // on the command line
+        const char* action; // in the window; nullptr: the dialog of meters outside the balance
+        const char* message;
+        const char* rows = nullptr; // rows put into the remade table
+    };
+    const Case cases[] = {
+        {"Balance.dbf", "NUMBER_S", 0, "balance", "ActionCountBalance", "в таблице Balance.dbf нет столбца NUMBER_S.",
+         "INSERT INTO Balance(number_m,type_m,type_s,kent) VALUES(604922,2,0,20)"},
+        {"Balance.dbf", "NUMBER_M", 'C', "balance", "ActionCountBalance",
+         "в таблице Balance.dbf столбец NUMBER_M — символьный, а должен быть числовым.",
+         "INSERT INTO Balance(number_m,type_m,number_s,type_s,kent) VALUES('604922',2,123456,0,20)"},
+        {"Telv2.dbf", "DATE_MEAS", 'C', "consumption", "ActionCalc", "в таблице Telv2.dbf столбец DATE_MEAS — символьный, а должен быть датой."},
+        {"Telv1.DBF", "DATE_MEAS", 0, "yearly", "ActionCountYear", "в таблице Telv1.DBF нет столбца DATE_MEAS."},
+        {"Vakl4.dbf", "STREET", 'N', "readings", "ActionCount", "в таблице Vakl4.dbf столбец STREET — числовой, а должен быть символьным."},
+        {"Route.dbf", "SUBSCRIBER", 0, "yearly", "ActionCountYear", "в таблице Route.dbf нет столбца SUBSCRIBER."},
+        {"Route.dbf", "CTYPE", 'C', "out-of-balance", nullptr, "в таблице Route.dbf столбец CTYPE — символьный, а должен быть числовым."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.report) + ": " + c.file + " " + c.column);
+        test::ConfigHome home;
+        test::WorkDir wd;
+        wd.copyFixtures(QStringLiteral("small"));
+        remakeTable(wd.path(), QString::fromLatin1(c.file), [&](std::vector<dbf::Field>& fields) {
+            const auto f = std::find_if(fields.begin(), fields.end(), [&](const dbf::Field& f) { return f.name == c.column; });
+            ASSERT_NE(fields.end(), f);
+            if (!c.type)
+                fields.erase(f);
+            else
+                *f = {f->name, c.type, c.type == 'N' ? 10 : 12, 0, 0};
+        });
+        if (c.rows)
+            store::LocalSql(wd.path()).execute({QString::fromUtf8(c.rows)});
+        const QString message = QStringLiteral("Отчёт не построен: ") + QString::fromUtf8(c.message);
+
+        const CliRun r = kelvadi({QStringLiteral("--report"), QString::fromLatin1(c.report), QStringLiteral("--dir"), wd.path(),
+                                  QStringLiteral("--out"), QStringLiteral("-")});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(QStringLiteral("Kelvadi: ") + message + QLatin1Char('\n'), r.err);
+        EXPECT_TRUE(r.out.isEmpty());
+
+        Window w;
+        w.prompter.expectError(QStringLiteral("Обработка данных"), message);
+        if (!c.action) {
+            QTimer::singleShot(0, &w.noBalance, [&] { w.noBalance.accept(); });
+            w.window.action("ActionNoBalance")->trigger();
+            continue;
+        }
+        if (QByteArray(c.action) == "ActionCountBalance")
+            part<QTableView>(w.window, "ListBalance")->selectAll();
+        ASSERT_TRUE(w.window.action(c.action)->isEnabled());
+        w.window.action(c.action)->trigger();
     }
 }
