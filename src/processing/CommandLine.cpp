@@ -1,5 +1,6 @@
 #include "processing/CommandLine.h"
 
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "common/Settings.h"
 #include "common/ToExcel.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace tk::processing {
 
@@ -47,7 +47,11 @@ void writeGrid(const ReportGrid& grid, const QString& file, QTextStream& out)
         out << grid.captions.join(QLatin1Char('\t')) << '\n';
         for (const QStringList& row : grid.rows)
             out << row.join(QLatin1Char('\t')) << '\n';
+        // A script must not take a cut-off grid for a whole one (a full disk, say).
         out.flush();
+        if (out.status() != QTextStream::Ok)
+            throw Error(QStringLiteral("Cannot write to standard output: %1")
+                            .arg(out.device() ? out.device()->errorString() : QStringLiteral("write failed")));
         return;
     }
     if (file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
@@ -58,9 +62,9 @@ void writeGrid(const ReportGrid& grid, const QString& file, QTextStream& out)
     for (const QStringList& row : grid.rows)
         text += joined(row, QLatin1Char(';'), true) + QStringLiteral("\r\n");
     // Written beside the target and renamed over it, so a failed run leaves no half file.
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(file, f.errorString()));
+    AtomicFile f(file);
+    f.write(text.toUtf8());
+    f.commit();
 }
 
 QDate isoDate(const QString& option, const QString& text)

@@ -1,5 +1,5 @@
 // The report tabs and balance dialogs of the Kelvadi window, and the command line against them:
-// the same grids, and tables of another layout refused.
+// the same grids, tables of another layout refused, outputs that cannot be written.
 #include "FindPart.h"
 #include "ProcessingTestSupport.h"
 #include "ScriptedPrompter.h"
@@ -33,6 +33,11 @@
 #include <algorithm>
 #include <functional>
 
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using namespace tk;
 using namespace tk::processing;
 
@@ -62,14 +67,16 @@ struct CliRun {
     QString out, err;
 };
 
-// The program itself, in the locale the window's tests pin.
-CliRun kelvadi(QStringList args)
+// The program itself, in the locale the window's tests pin; `prepare` may redirect or limit it.
+CliRun kelvadi(QStringList args, const std::function<void(QProcess&)>& prepare = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
     p.setProcessEnvironment(env);
+    if (prepare)
+        prepare(p);
     p.start(qEnvironmentVariable("TK_BIN_DIR", QStringLiteral(TK_BIN_DIR_DEFAULT)) + QStringLiteral("/Kelvadi"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -378,3 +385,57 @@ TEST(ReportsWindow, ReportsRefuseTablesWhoseColumnsAreMissingOrOfAnotherKind)
         w.window.action(c.action)->trigger();
     }
 }
+
+#if defined(Q_OS_UNIX)
+TEST(ReportsWindow, OutputsThatCannotBeWrittenWhollyFailAndLeaveTheOldFile)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.copyFixtures(QStringLiteral("small"));
+    const QStringList report{QStringLiteral("--report"), QStringLiteral("readings"), QStringLiteral("--dir"), wd.path(),
+                             QStringLiteral("--from"), QStringLiteral("2022-01-01"), QStringLiteral("--to"), QStringLiteral("2025-01-01")};
+    // No file may grow past 4 KB, as on a disk that fills up: the write that crosses the limit
+    // is cut short and the next one fails (the signal it would send is ignored).
+    const auto fullDisk = [](QProcess& p) {
+        p.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    };
+    const QByteArray old("the report of last month");
+
+    for (const QString name : {QStringLiteral("report.csv"), QStringLiteral("report.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir out;
+        const QString target = out.filePath(name);
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+        f.close();
+
+        CliRun r = kelvadi(report + QStringList{QStringLiteral("--out"), target}, fullDisk);
+        EXPECT_EQ(1, r.status);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Не удалось записать файл ") + target)) << r.err.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old, f.readAll()) << "the old file is as it was";
+        f.close();
+        EXPECT_EQ(QStringList{name}, QDir(out.path()).entryList(QDir::Files | QDir::Hidden)) << "no temporary file is left";
+
+        r = kelvadi(report + QStringList{QStringLiteral("--out"), target});
+        EXPECT_EQ(0, r.status) << r.err.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        f.close();
+        EXPECT_GT(written.size(), 4096) << "larger than the limit above";
+        EXPECT_TRUE(written.startsWith(name.endsWith(QLatin1String(".csv")) ? QByteArray("\xEF\xBB\xBF") : QByteArray("PK")));
+        EXPECT_EQ(QStringList{name}, QDir(out.path()).entryList(QDir::Files | QDir::Hidden));
+    }
+
+    // A standard output that takes nothing.
+    const CliRun r = kelvadi(report + QStringList{QStringLiteral("--out"), QStringLiteral("-")},
+                             [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); });
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Kelvadi: Cannot write to standard output: "))) << r.err.toStdString();
+}
+#endif
