@@ -236,6 +236,14 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
             && !file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
             throw Usage{QStringLiteral("--out: the file must end in .xlsx or .csv, or be - for standard output")};
 
+        // The window takes such a period as it is (the figures come out negative); a script's
+        // author is more likely to have swapped the dates.
+        if (in.from > in.to && report != QLatin1String("yearly") && report != QLatin1String("out-of-balance")) {
+            err << "Kelvadi: warning: the period starts " << in.from.toString(Qt::ISODate) << ", after its end "
+                << in.to.toString(Qt::ISODate) << "; the report is computed as the window computes it\n";
+            err.flush();
+        }
+
         // The stored settings, as the window reads them at start, then this run's overrides.
         Settings store(QString::fromLatin1(kSettingsKey));
         in.settings.load(store);

@@ -165,6 +165,14 @@ TEST(ReportsWindow, CommandLineWritesTheGridsTheWindowShows)
     EXPECT_TRUE(balance.join(QLatin1Char('\n')).contains(QStringLiteral("\t-")))
         << "the fixture's groups give a balance: " << balance.join(QLatin1Char('\n')).toStdString();
 
+    // Dates the wrong way round run as in the window, with a word to the script's author.
+    r = kelvadi({QStringLiteral("--report"), QStringLiteral("readings"), QStringLiteral("--dir"), wd.path(), QStringLiteral("--from"),
+                 QStringLiteral("2024-01-01"), QStringLiteral("--to"), QStringLiteral("2023-01-01"), QStringLiteral("--out"), QStringLiteral("-")});
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Kelvadi: warning: the period starts 2024-01-01, after its end 2023-01-01")))
+        << r.err.toStdString();
+    EXPECT_TRUE(kelvadi(QStringList{QStringLiteral("--report"), QStringLiteral("readings")} + period).err.isEmpty());
+
     // A spreadsheet with the title in A1 and a csv with a BOM; wrong arguments exit with 2.
     const QString sheet = wd.path() + QStringLiteral("/calc.xlsx");
     r = kelvadi(QStringList{QStringLiteral("--report"), QStringLiteral("consumption"), QStringLiteral("--set"), QStringLiteral("Check_T2=1")}
