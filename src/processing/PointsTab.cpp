@@ -210,6 +210,9 @@ void PointsTab::ActionAddExecute()
         return;
     PointFields* f = add_->fields();
     f->prepareTypes();
+    // A new point starts from empty fields: typing into the last point's account would append
+    // to it, and the field's limit would cut the result without a word.
+    f->clearPoint();
     const QString remembered = selectedRoute();
     f->setRoutes(routeNames(), remembered);
     add_->exec();
