@@ -413,7 +413,7 @@ TEST(ReportsWindow, OutputsThatCannotBeWrittenWhollyFailAndLeaveTheOldFile)
     };
     const QByteArray old("the report of last month");
 
-    for (const QString name : {QStringLiteral("report.csv"), QStringLiteral("report.xlsx")}) {
+    for (const QString& name : {QStringLiteral("report.csv"), QStringLiteral("report.xlsx")}) {
         SCOPED_TRACE(name.toStdString());
         QTemporaryDir out;
         const QString target = out.filePath(name);
