@@ -17,8 +17,10 @@ extern "C" {
 /* ---------------------------------------------------------------- route files ------------ */
 /* Called when a route is loaded from a file: RouteFromFileName once, first; then, for every
  * non-empty line of the file, the five Decode functions in the order below, each with the whole
- * line without its line end (the bytes as they stand in the file), then CheckRecord with the
- * decoded account, house and meter number. */
+ * line without its line end, then CheckRecord with the decoded account, house and meter number.
+ * The line is in Windows-1251 like every text here: the program reads a file that is UTF-8 as a
+ * whole (it starts with the byte-order mark, or all of it is well-formed UTF-8) as UTF-8 and hands
+ * its lines over converted, and any other file's lines as they stand. */
 
 /* The route name for a route file (`fileName` is its full path). */
 VORM_EXPORT void RouteFromFileName(const char *fileName, char *buffer, int capacity, VormError *error);

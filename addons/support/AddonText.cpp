@@ -113,18 +113,6 @@ std::string utf8ToCp1251(std::string_view text, bool* lossy)
     return out;
 }
 
-bool isUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        char32_t c;
-        const size_t len = decodeUtf8(text, i, c);
-        if (len == 0)
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 bool putText(char* buffer, int capacity, std::string_view cp1251)
 {
     if (!buffer || capacity <= 0)

@@ -14,8 +14,6 @@ namespace vormaddon {
 std::string cp1251ToUtf8(std::string_view text);
 // Characters without a Windows-1251 code become '?' and set *lossy (when given).
 std::string utf8ToCp1251(std::string_view text, bool* lossy = nullptr);
-// True for well-formed UTF-8 (plain ASCII included).
-bool isUtf8(std::string_view text);
 
 // Copies a Windows-1251 text into a caller's buffer (at most capacity bytes, then a NUL).
 // False when the text does not fit; the buffer then holds nothing.

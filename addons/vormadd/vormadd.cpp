@@ -27,30 +27,11 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-// A route-file line in Windows-1251; a UTF-8 line (the first one may carry the byte-order mark)
-// is converted first, so files saved by either kind of editor read the same.
-std::string lineText(const char* line)
-{
-    std::string_view v = line ? std::string_view(line) : std::string_view();
-    if (v.substr(0, 3) == "\xEF\xBB\xBF")
-        v.remove_prefix(3);
-    bool ascii = true;
-    for (char c : v)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    // Windows-1251 Cyrillic text is almost never well-formed UTF-8 (a letter byte 0xC0..0xFF
-    // would have to be followed by bytes 0x80..0xBF, which are punctuation and rare letters).
-    if (!ascii && isUtf8(v))
-        return utf8ToCp1251(v);
-    return std::string(v);
-}
-
 std::string field(const char* line, int index)
 {
-    const std::string text = lineText(line);
-    std::string_view rest = text;
+    // The program hands over every line in Windows-1251: it decides a file's encoding from the
+    // whole file, which one line cannot tell.
+    std::string_view rest = line ? std::string_view(line) : std::string_view();
     for (int i = 0;; ++i) {
         const size_t cut = rest.find(kSeparator);
         if (i == index)

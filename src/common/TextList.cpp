@@ -18,27 +18,48 @@ void TextList::setCell(int row, int col, const QString& text)
     while (r.size() <= col)
         r.append(QString());
     r[col] = text;
-    if (observer_.cellChanged)
-        observer_.cellChanged(row, col);
+    notify([&](const Observer& o) {
+        if (o.cellChanged)
+            o.cellChanged(row, col);
+    });
 }
 
 void TextList::append(QStringList cells)
 {
     const int row = rowCount();
-    if (observer_.beforeInsert)
-        observer_.beforeInsert(row, row);
+    notify([&](const Observer& o) {
+        if (o.beforeInsert)
+            o.beforeInsert(row, row);
+    });
     rows_.push_back(std::move(cells));
-    if (observer_.afterInsert)
-        observer_.afterInsert();
+    notify([](const Observer& o) {
+        if (o.afterInsert)
+            o.afterInsert();
+    });
 }
 
 void TextList::clear()
 {
-    if (observer_.beforeReset)
-        observer_.beforeReset();
+    notify([](const Observer& o) {
+        if (o.beforeReset)
+            o.beforeReset();
+    });
     rows_.clear();
-    if (observer_.afterReset)
-        observer_.afterReset();
+    notify([](const Observer& o) {
+        if (o.afterReset)
+            o.afterReset();
+    });
+}
+
+int TextList::addObserver(Observer o)
+{
+    observers_.emplace_back(nextObserver_, std::move(o));
+    return nextObserver_++;
+}
+
+void TextList::removeObserver(int id)
+{
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
 }
 
 } // namespace tk

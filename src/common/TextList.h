@@ -3,6 +3,7 @@
 // Unlike TextGrid it has no header row of its own and no always-empty last row.
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tk {
@@ -26,12 +27,24 @@ public:
     void setCell(int row, int col, const QString& text);
     void append(QStringList cells);
     void clear();
-    void setObserver(Observer o) { observer_ = std::move(o); }
+
+    // Every view model over the list registers an observer and removes it when it goes: a model
+    // made for a moment (an export's) must neither take the view's place nor leave a dangling
+    // observer behind. The list must outlive its observers.
+    int addObserver(Observer o);
+    void removeObserver(int id);
 
 private:
+    template <class F> void notify(F&& f) const
+    {
+        for (const auto& [id, o] : observers_)
+            f(o);
+    }
+
     QStringList titles_;
     std::vector<QStringList> rows_;
-    Observer observer_;
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextObserver_ = 0;
 };
 
 } // namespace tk

@@ -13,7 +13,12 @@ TextListModel::TextListModel(TextList& list, QObject* parent) : QAbstractTableMo
         const QModelIndex i = index(row, col);
         emit dataChanged(i, i, {Qt::DisplayRole});
     };
-    list_.setObserver(std::move(o));
+    observer_ = list_.addObserver(std::move(o));
+}
+
+TextListModel::~TextListModel()
+{
+    list_.removeObserver(observer_);
 }
 
 int TextListModel::rowCount(const QModelIndex& parent) const

@@ -10,6 +10,7 @@ class TextListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TextListModel(TextList& list, QObject* parent = nullptr);
+    ~TextListModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -18,6 +19,7 @@ public:
 
 private:
     TextList& list_;
+    int observer_ = -1;
 };
 
 } // namespace tk

@@ -1,5 +1,6 @@
 #include "common/ToExcel.h"
 
+#include "common/AtomicFile.h"
 #include "common/DesktopHandler.h"
 #include "common/Error.h"
 #include "common/Regional.h"
@@ -185,12 +186,13 @@ QString exportGrid(const StringGrid& grid, const QString& title)
 void GridToXlsxFile(const StringGrid& grid, const QString& title, const QString& file)
 {
     checkFits(grid, title);
+    AtomicFile out(file); // the file that was there stays until the new one is complete
     try {
-        writeWorkbook(file, grid, title);
-    } catch (const Error&) {
-        QFile::remove(file);
-        throw;
+        writeWorkbook(out.handOver(), grid, title);
+    } catch (const Error& e) {
+        throw Error(out.aboutTarget(e.message()));
     }
+    out.commit();
 }
 
 QString excelFolder()

@@ -31,9 +31,9 @@ bool ExcelAvailable();
 QString GridToExcel(const TextGrid& grid, const QString& title);
 QString GridToExcel(const StringGrid& grid, const QString& title);
 
-// Writes the grid under the title, in the same layout, into the named .xlsx file (replacing it),
-// without opening it: for programs run from a script. Error with the reason; nothing is left
-// behind at the path then.
+// Writes the grid under the title, in the same layout, into the named .xlsx file (replacing it
+// once the new file is complete), without opening it: for programs run from a script. Error with
+// the reason; a file that was at the path is then as it was.
 void GridToXlsxFile(const StringGrid& grid, const QString& title, const QString& file);
 
 // Copies a list into a grid n columns wide and (items + 1) rows high: row 0 the list's column

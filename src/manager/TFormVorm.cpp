@@ -159,7 +159,6 @@ TFormVorm::~TFormVorm()
     engine_->journalGrid().setObserver({});
     engine_->diaryGrid().setObserver({});
     engine_->streets().setObserver({});
-    engine_->databaseList().setObserver({});
     delete takeCentralWidget();
     channel_->detach();
     engine_.reset();

@@ -86,6 +86,7 @@ double meterValueAt(store::LocalSql& sql, int type, qint64 number, const QDate& 
 void balanceReport(store::LocalSql& sql, const std::vector<BalanceGroup>& groups, const QDate& from, const QDate& to,
                    ReportGrid& out, const Progress& progress)
 {
+    checkReportColumns(sql, Report::Balance);
     QString title = QStringLiteral("Баланс для счётчиков");
     for (const BalanceGroup& g : groups)
         title += QLatin1Char(' ') + g.caption;
@@ -213,6 +214,7 @@ void balanceReport(store::LocalSql& sql, const std::vector<BalanceGroup>& groups
 
 std::array<QStringList, 5> outOfBalance(store::LocalSql& sql)
 {
+    checkReportColumns(sql, Report::OutOfBalance);
     std::array<QStringList, 5> out;
     for (int c = 0; c < kTypeCount; ++c) {
         const store::Rows rows = sql.select({QStringLiteral("SELECT number FROM Route"), QStringLiteral("WHERE ctype = :type"),

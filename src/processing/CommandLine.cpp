@@ -1,5 +1,6 @@
 #include "processing/CommandLine.h"
 
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "common/Settings.h"
 #include "common/ToExcel.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace tk::processing {
 
@@ -47,7 +47,11 @@ void writeGrid(const ReportGrid& grid, const QString& file, QTextStream& out)
         out << grid.captions.join(QLatin1Char('\t')) << '\n';
         for (const QStringList& row : grid.rows)
             out << row.join(QLatin1Char('\t')) << '\n';
+        // A script must not take a cut-off grid for a whole one (a full disk, say).
         out.flush();
+        if (out.status() != QTextStream::Ok)
+            throw Error(QStringLiteral("Cannot write to standard output: %1")
+                            .arg(out.device() ? out.device()->errorString() : QStringLiteral("write failed")));
         return;
     }
     if (file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
@@ -58,9 +62,9 @@ void writeGrid(const ReportGrid& grid, const QString& file, QTextStream& out)
     for (const QStringList& row : grid.rows)
         text += joined(row, QLatin1Char(';'), true) + QStringLiteral("\r\n");
     // Written beside the target and renamed over it, so a failed run leaves no half file.
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(file, f.errorString()));
+    AtomicFile f(file);
+    f.write(text.toUtf8());
+    f.commit();
 }
 
 QDate isoDate(const QString& option, const QString& text)
@@ -232,6 +236,14 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
             && !file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
             throw Usage{QStringLiteral("--out: the file must end in .xlsx or .csv, or be - for standard output")};
 
+        // The window takes such a period as it is (the figures come out negative); a script's
+        // author is more likely to have swapped the dates.
+        if (in.from > in.to && report != QLatin1String("yearly") && report != QLatin1String("out-of-balance")) {
+            err << "Kelvadi: warning: the period starts " << in.from.toString(Qt::ISODate) << ", after its end "
+                << in.to.toString(Qt::ISODate) << "; the report is computed as the window computes it\n";
+            err.flush();
+        }
+
         // The stored settings, as the window reads them at start, then this run's overrides.
         Settings store(QString::fromLatin1(kSettingsKey));
         in.settings.load(store);
@@ -249,8 +261,10 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
             consumptionReport(sql, in, grid);
         else if (report == QLatin1String("yearly"))
             yearlyReport(sql, in, grid);
-        else if (report == QLatin1String("balance"))
+        else if (report == QLatin1String("balance")) {
+            checkReportColumns(sql, Report::Balance); // before the group list reads the table
             balanceReport(sql, chosenGroups(sql, groups), in.from, in.to, grid);
+        }
         else
             grid = outOfBalanceGrid(outOfBalance(sql));
         writeGrid(grid, file, out);

@@ -67,6 +67,7 @@ struct Meter {
 
 void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress)
 {
+    checkReportColumns(sql, Report::Consumption);
     const ConsumptionOptions o = consumptionOptions(in);
     const auto& t = o.tariffs;
     out.rows.clear();

@@ -100,6 +100,13 @@ void PointFields::setPoint(const PointRow& p)
     ComboType->setCurrentIndex(p.type >= 0 && p.type < ComboType->count() ? p.type : -1);
 }
 
+void PointFields::clearPoint()
+{
+    for (QLineEdit* e : {EditPers, EditStreet, EditHouse, EditSubscriber})
+        e->clear();
+    SpinNumber->setValue(1);
+}
+
 MeteringPoint PointFields::point() const
 {
     MeteringPoint p;

@@ -23,6 +23,8 @@ public:
     void setRoutes(const QStringList& names, const QString& current);
     // Fills every field from a listed point (the number read from its text, 0 when not a number).
     void setPoint(const PointRow& p);
+    // For a new point: the texts empty and the meter number 1; the type stays as last chosen.
+    void clearPoint();
     // The point as the fields give it, with the account read from the account field: Error when
     // that is not a whole number.
     MeteringPoint point() const;

@@ -210,6 +210,9 @@ void PointsTab::ActionAddExecute()
         return;
     PointFields* f = add_->fields();
     f->prepareTypes();
+    // A new point starts from empty fields: typing into the last point's account would append
+    // to it, and the field's limit would cut the result without a word.
+    f->clearPoint();
     const QString remembered = selectedRoute();
     f->setRoutes(routeNames(), remembered);
     add_->exec();
@@ -285,8 +288,12 @@ void PointsTab::ActionDeleteExecute()
         }
     }
     setPointActions(false, false);
-    if (points_->rowCount() == 0)
-        LoadRouteList();
+    // The counts and the panels follow the table at once, as after an add; the route stays
+    // selected while it still has points.
+    const QString remembered = selectedRoute();
+    LoadRouteList();
+    if (!remembered.isEmpty() && selectRoute(remembered))
+        LoadRoutePoints(remembered);
 }
 
 void PointsTab::ActionRouteExcelExecute()

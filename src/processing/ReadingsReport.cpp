@@ -18,6 +18,7 @@ std::function<void(std::uint32_t, std::uint32_t)> scanProgress(const Progress& p
 
 void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress)
 {
+    checkReportColumns(sql, Report::Readings);
     using C = ReadingsOptions;
     const ReadingsOptions o = readingsOptions(in);
     const QString title = QStringLiteral("Показания с ") + in.from.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral(" по ")

@@ -25,6 +25,15 @@ namespace tk::processing {
 
 struct BalanceGroup;
 
+// The reports, each by what it reads.
+enum class Report { Readings, Consumption, Balance, OutOfBalance, Yearly };
+
+// Every column the report reads, by name and kind (number, text, date), in each of its tables
+// that is there; a table that is missing is left to the report's own read, which names it.
+// Error naming the table and the column when one is missing or of another kind. Each report
+// checks first, before it computes anything.
+void checkReportColumns(store::LocalSql& sql, Report report);
+
 void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
 void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
 void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});

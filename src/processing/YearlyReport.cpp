@@ -45,6 +45,7 @@ struct Slot {
 
 void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress)
 {
+    checkReportColumns(sql, Report::Yearly);
     const YearlyOptions o = yearlyOptions(in);
     const auto& t = o.tariffs;
     const int year = in.year;

@@ -82,12 +82,30 @@ bool RouteTransfer::startDestroy()
     return true;
 }
 
-void RouteTransfer::startTask()
+bool RouteTransfer::startTask()
 {
+    // Emptying the reader cannot be taken back: a route that would fail later must fail now.
+    std::vector<LoadedRoute> routes;
+    for (const QString& entry : state_.taskList()) {
+        try {
+            if (state_.taskSource() == RouteState::TaskSource::Table) {
+                routes.push_back(sources_.readTable(entry));
+                if (routes.back().entries.empty())
+                    throw Error(QStringLiteral("В таблице маршрутов нет маршрута \"%1\".").arg(entry));
+            } else {
+                routes.push_back(sources_.readFile(entry));
+            }
+        } catch (const Error& e) {
+            engine_.prompter().error(kTaskTitle, e.message() + QStringLiteral("\nЗадание не загружено, данные в ридере не изменены."));
+            return false;
+        }
+    }
+    taskRoutes_ = std::move(routes);
     task_ = true;
     work_ = 0;
     engine_.setGauge(0, int(state_.taskList().size()));
     begin(StepTaskClear);
+    return true;
 }
 
 Request RouteTransfer::request(int step)
@@ -312,24 +330,23 @@ void RouteTransfer::routeWritten()
 
 void RouteTransfer::loadTaskRoute()
 {
-    // A route that brings no points (an empty route, a file whose every line was refused) is
-    // skipped; its slot stays empty, so task entry i still lands in slot i.
-    const QString entry = state_.taskList().value(state_.number() - 1);
-    try {
-        if (state_.taskSource() == RouteState::TaskSource::Table)
-            sources_.loadFromTable(entry, state_);
-        else
-            sources_.loadFromFile(entry, state_);
-    } catch (const Error& e) {
-        state_.list().clear();
-        engine_.prompter().error(kTaskTitle, e.message());
+    // The route loaded before the reader was emptied goes into the route list now. A route that
+    // brings no points (a file whose every line was refused) is skipped; its slot stays empty,
+    // so task entry i still lands in slot i.
+    const size_t index = size_t(state_.number() - 1);
+    TextList& list = state_.list();
+    list.clear();
+    if (index < taskRoutes_.size()) {
+        for (const QStringList& entry : taskRoutes_[index].entries)
+            list.append(entry);
+        state_.setName(taskRoutes_[index].name);
     }
-    if (state_.list().rowCount() == 0) {
+    if (list.rowCount() == 0) {
         routeWritten();
         return;
     }
     work_ = 0;
-    engine_.setGauge(0, state_.list().rowCount());
+    engine_.setGauge(0, list.rowCount());
     engine_.setStepNo(StepTaskName);
 }
 

@@ -4,9 +4,11 @@
 // back, deleting a slot, and the task run that empties the reader and writes several routes
 // into slots 1, 2, 3 … They plug into the engine as one Chain.
 #include "reader/Chain.h"
+#include "routes/RouteSources.h"
 
 #include <QObject>
 #include <optional>
+#include <vector>
 
 namespace tk::reader {
 class Engine;
@@ -15,7 +17,6 @@ class Engine;
 namespace tk::routes {
 
 class Abbreviations;
-class RouteSources;
 class RouteState;
 
 class RouteTransfer : public QObject, public reader::Chain {
@@ -44,8 +45,10 @@ public:
     bool startWrite();   // ActionWriteRoute
     void startRead();    // ActionReadRoute
     bool startDestroy(); // ActionDestroyRoute
-    // ActionWizard, once the task list is set and confirmed.
-    void startTask();
+    // ActionWizard, once the task list is set and confirmed. Every route of the task is loaded
+    // first (the questions on bad route-file lines come now); a route that cannot be loaded ends
+    // the task with a message before anything is sent, and false is returned.
+    bool startTask();
 
     bool ownsStep(int step) const override;
     reader::Request request(int step) override;
@@ -81,6 +84,8 @@ private:
     int work_ = 0;
     // A street record sent ahead of an entry: its number and name.
     std::optional<std::pair<int, QString>> pendingStreet_;
+    // The task's routes, loaded before the reader is emptied; entry i goes into slot i + 1.
+    std::vector<LoadedRoute> taskRoutes_;
 };
 
 } // namespace tk::routes

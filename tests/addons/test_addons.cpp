@@ -128,8 +128,8 @@ TEST(Vormadd, RouteLinesDecodeIntoFieldsAndAreChecked)
     const std::vector<Case> cases = {
         {"1234567890;" + lenina + ";12/3;123456;" + telv, {"1234567890", "Ленина", "12/3", "123456", "ТЕЛВ-2"}, 0},
         {"  42 ; " + lenina + " ;\t" + toCp1251(QStringLiteral("7а")) + " ; 000001 ;" + telv, {"42", "Ленина", "7а", "000001", "ТЕЛВ-2"}, 0},
-        {QByteArray("\xEF\xBB\xBF") + "5;Ленина;1;2;ТЕЛВ-1", {"5", "Ленина", "1", "2", "ТЕЛВ-1"}, 0}, // UTF-8 with BOM
-        {"5;Мира;1;2;ВАКЛ-4", {"5", "Мира", "1", "2", "ВАКЛ-4"}, 0},                               // UTF-8 without
+        // A line that happens to be well-formed UTF-8 is still Windows-1251: the file decides.
+        {toCp1251(QStringLiteral("5;Р№;1;2;")) + telv, {"5", "Р№", "1", "2", "ТЕЛВ-2"}, 0},
         {"17179869183;x;1;1;t", {"17179869183", "x", "1", "1", "t"}, 1},    // 11 digits
         {"9999999999;x;1;1;t", {"9999999999", "x", "1", "1", "t"}, 0},      // below 2^34
         {"12a;x;1;1;t", {"12a", "x", "1", "1", "t"}, 1},
@@ -150,26 +150,6 @@ TEST(Vormadd, RouteLinesDecodeIntoFieldsAndAreChecked)
     EXPECT_EQ("Маршрут 5", vormadd->routeFromFileName("/home/u/Маршрут 5.txt").toStdString());
     EXPECT_EQ("r.2024", vormadd->routeFromFileName("C:\\routes\\r.2024.csv").toStdString());
     EXPECT_EQ(".route", vormadd->routeFromFileName("/x/.route").toStdString());
-}
-
-TEST(Vormadd, TheSampleRouteFilesAreValid)
-{
-    const auto vormadd = Vormadd::load(binDir());
-    for (const char* name : {"route-1.txt", "route-2-utf8.txt"}) {
-        const QByteArray content = readAll(QStringLiteral(TK_ADDON_EXAMPLES "/") + name);
-        QStringList streets;
-        for (QByteArray line : content.split('\n')) {
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (line.isEmpty())
-                continue;
-            const RouteLine r = vormadd->decodeLine(line);
-            EXPECT_EQ(0, vormadd->checkRecord(r.account, r.house, r.meterNumber)) << name << ": " << line.toStdString();
-            streets << r.street;
-        }
-        ASSERT_GE(streets.size(), 2) << name;
-        EXPECT_EQ("Ленина", streets.front().toStdString()) << name << " decodes to Cyrillic";
-    }
 }
 
 TEST(Vormadd, TextExportWritesCaptionsAndReadingsInWindows1251)

@@ -4,7 +4,9 @@
 //   FAILING   reports every call as failed through the error channel;
 //   LACKING   lacks CheckRecord;
 //   SCRIPTED  answers GetDialogSave with $TESTADDON_DIALOG and logs each ExportToFile call to
-//             the file $TESTADDON_LOG (target, kind, then the grid's rows, cells joined by '|').
+//             the file $TESTADDON_LOG (target, kind, then the grid's rows, cells joined by '|');
+//             when it asked for a file (2) it writes "exported" there, or, with $TESTADDON_FULL
+//             set, half of that before it fails as on a full disk.
 #include "vormadd.h"
 
 #include <cstdio>
@@ -110,6 +112,23 @@ VORM_EXPORT void ExportToFile(const VormGrid* grid, const char* target, int kind
     }
     std::fprintf(log, "outside=[%s]\n", grid->cell(grid->context, grid->rowCount, 0));
     std::fclose(log);
+
+    const char* dialog = std::getenv("TESTADDON_DIALOG");
+    if (!dialog || std::atoi(dialog) != 2)
+        return;
+    std::FILE* out = std::fopen(target, "wb");
+    if (!out) {
+        fail(error, "cannot open the target");
+        return;
+    }
+    const bool full = std::getenv("TESTADDON_FULL") != nullptr;
+    std::fputs(full ? "expo" : "exported\n", out);
+    std::fclose(out);
+    if (full) {
+        char message[VORM_TEXT_BUFFER];
+        std::snprintf(message, sizeof message, "Disk full: %s", target);
+        fail(error, message);
+    }
 #endif
 }
 

@@ -1,5 +1,7 @@
 // Routes through the manager's window against the emulator on a pty: a route loaded from the
-// route table of the working directory, written into a reader slot and read back; task runs.
+// route table of the working directory, written into a reader slot and read back; task runs,
+// also after the route went to a spreadsheet, and tasks refused before the reader is emptied.
+#include "ExportTestSupport.h"
 #include "ManagerOnSim.h"
 
 #include "common/Cp1251.h"
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -162,4 +165,95 @@ TEST_F(RoutesEndToEnd, TaskWithARefusedRowFinishes)
     ASSERT_TRUE(run("ActionWizard", 60000));
     EXPECT_EQ(0, slot(1)["records"].toArray().size());
     EXPECT_EQ(1, slot(2)["records"].toArray().size());
+}
+
+namespace {
+
+class RouteExportEndToEnd : public RoutesEndToEnd {
+protected:
+    ExportPlace place; // made before the window, which asks whether exports can work
+};
+
+} // namespace
+
+TEST_F(RouteExportEndToEnd, RouteListReloadedAfterItsExportAndATaskRunAfterOne)
+{
+    addPoint("Север", 1, "ЛЕНИНА", "1", 1, 0);
+    addPoint("Север", 2, "ЛЕНИНА", "2", 2, 0);
+    addPoint("Юг", 3, "МИРА", "3", 3, 1);
+    const QAbstractItemModel* shown = part<QTableView>(*w, "ListRoute")->model();
+    auto exportRoute = [&](int count) {
+        // Offered from the poll's next cycle on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->action("ActionRouteExcel")->isEnabled(); }, 5000));
+        w->action("ActionRouteExcel")->trigger();
+        ASSERT_EQ(count, place.opened(count).size());
+    };
+
+    chooseRoutes({QStringLiteral("Север")});
+    w->action("ActionRouteFromBd")->trigger();
+    exportRoute(1);
+    // The list is replaced after the export, and the tab's view follows it.
+    chooseRoutes({QStringLiteral("Юг")});
+    w->action("ActionRouteFromBd")->trigger();
+    ASSERT_EQ(1, routeRows().size());
+    EXPECT_EQ(1, shown->rowCount());
+    EXPECT_EQ(QStringLiteral("0000000003"), shown->index(0, 0).data().toString());
+
+    // A task after an export replaces the list route by route.
+    exportRoute(2);
+    whenShown<routes::TFormAlternative>([](routes::TFormAlternative* d) { d->findChild<QPushButton*>("BtnTable")->click(); });
+    chooseRoutes({QStringLiteral("Север"), QStringLiteral("Юг")});
+    prompter.expect("Загрузка задания",
+                    "Все имеющиеся в ридере данные будут уничтожены. В ридер будут занесены новые данные из базы данных.",
+                    Prompter::Icon::Question, Prompter::Buttons::OkCancel, Prompter::Answer::Ok);
+    prompter.expect("Загрузка задания", "Загрузка задания завершена.", Prompter::Icon::Information, Prompter::Buttons::Ok,
+                    Prompter::Answer::Ok);
+    ASSERT_TRUE(run("ActionWizard", 60000));
+    EXPECT_EQ(2, slot(1)["records"].toArray().size());
+    EXPECT_EQ(QStringLiteral("Юг"), slot(2)["name"].toString());
+    EXPECT_EQ(1, shown->rowCount());
+}
+
+TEST_F(RoutesEndToEnd, TaskWhoseRouteCannotBeLoadedLeavesTheReaderAsItWas)
+{
+    const QJsonValue before = savedState()["databases"];
+    ASSERT_FALSE(before["0"]["records"].toArray().isEmpty()) << "the demo reader holds readings";
+    const QString confirmTable =
+        QStringLiteral("Все имеющиеся в ридере данные будут уничтожены. В ридер будут занесены новые данные из базы данных.");
+    const QString notLoaded = QStringLiteral("\nЗадание не загружено, данные в ридере не изменены.");
+
+    // A route taken out of the table while the user was choosing.
+    addPoint("Север", 1, "ЛЕНИНА", "1", 1, 0);
+    addPoint("Юг", 2, "МИРА", "2", 2, 1);
+    whenShown<routes::TFormAlternative>([](routes::TFormAlternative* d) { d->findChild<QPushButton*>("BtnTable")->click(); });
+    whenShown<routes::TFormRouteList>([this](routes::TFormRouteList* d) {
+        d->findChild<QListWidget*>("ListRoute")->selectAll();
+        w->readingStore().sql().execute({QStringLiteral("DELETE FROM Route WHERE route = 'Юг'")});
+        d->findChild<QPushButton*>("BtnOk")->click();
+    });
+    prompter.expect("Загрузка задания", confirmTable, Prompter::Icon::Question, Prompter::Buttons::OkCancel, Prompter::Answer::Ok);
+    prompter.expectError("Загрузка задания", QStringLiteral("В таблице маршрутов нет маршрута \"Юг\".") + notLoaded);
+    ASSERT_TRUE(run("ActionWizard"));
+    EXPECT_EQ(before, savedState()["databases"]);
+
+    // Route files: the question on a bad line comes first, then the file that cannot be read
+    // ends the task.
+    const QString good = work.filePath("Первый.txt"), bad = work.filePath("Второй.txt"), missing = work.filePath("Нет.txt");
+    for (const auto& [path, text] : {std::pair{good, "1;ЛЕНИНА;1;1;ТЕЛВ-1\r\n"}, std::pair{bad, "2;МИРА;2;2;ТЕЛВ-2\r\n3;МИРА;3;3;Гидрометр\r\n"}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(toCp1251(QString::fromUtf8(text)));
+    }
+    whenShown<routes::TFormAlternative>([](routes::TFormAlternative* d) { d->findChild<QPushButton*>("BtnFiles")->click(); });
+    prompter.answerFiles({good, bad, missing});
+    prompter.expect("Загрузка задания",
+                    "Все имеющиеся в ридере данные будут уничтожены. В ридер будут занесены новые данные из выбранных файлов.",
+                    Prompter::Icon::Question, Prompter::Buttons::OkCancel, Prompter::Answer::Ok);
+    prompter.expect("Ошибка в файле", "Ошибка в строке №2. Неверный тип счетчика. Продолжить загрузку ?", Prompter::Icon::Error,
+                    Prompter::Buttons::YesNo, Prompter::Answer::Yes);
+    prompter.expectErrorStartingWith("Загрузка задания", QStringLiteral("Не удалось открыть файл ") + missing);
+    ASSERT_TRUE(run("ActionWizard"));
+    EXPECT_TRUE(prompter.allAnswered());
+    EXPECT_EQ(before, savedState()["databases"]);
+    EXPECT_TRUE(prompter.asked().back().text.endsWith(notLoaded)) << prompter.asked().back().text.toStdString();
 }

@@ -1,6 +1,6 @@
 // The road of a reading from the emulated reader into its local table and back on screen: read
 // ТЕЛВ-2 with the demo reader content, write it to Telv2.dbf, start the program again and find
-// the same readings in the local-table grid.
+// the same readings in the local-table grid; and the demo reader written over the demo tables.
 #include "ManagerOnSim.h"
 #include "WindowParts.h"
 #include "store/reading/CellText.h"
@@ -10,12 +10,16 @@
 #include "ScriptedPrompter.h"
 #include "SimProcess.h"
 #include "store/dbf/StandardTables.h"
+#include "store/dbf/LocalSql.h"
+#include "store/reading/ReadingStore.h"
+#include "common/Families.h"
 #include "manager/TFormVorm.h"
 #include "Workplace.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -102,6 +106,59 @@ TEST(StoreEndToEnd, ReadingsWrittenFromTheReaderAreInTheTableAfterARestart)
         EXPECT_EQ(QString::number(*store::workMinutesOf(g[14])).toStdString(), row[14].toStdString());
     }
     EXPECT_TRUE(prompter.allAnswered());
+}
+
+} // namespace
+
+namespace {
+
+TEST(StoreEndToEnd, DemoReaderWrittenOverTheDemoTablesKeepsEachMetersAddress)
+{
+    Workplace work;
+    ASSERT_TRUE(work.valid());
+    QProcess demo;
+    demo.start(qEnvironmentVariable("TK_BIN_DIR", QStringLiteral(TK_BIN_DIR_DEFAULT)) + QStringLiteral("/tk-table"),
+               {QStringLiteral("demo"), work.filePath(QStringLiteral("."))});
+    ASSERT_TRUE(demo.waitForFinished(120000));
+    ASSERT_EQ(0, demo.exitCode()) << demo.readAllStandardError().toStdString();
+    const QString state = copyDemoReader(work);
+    SimProcess sim({"--state", state});
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+
+    ScriptedPrompter prompter;
+    manager::StartupOptions options;
+    options.arguments = {"Vormer_2005", "--port", sim.pty(), "--connect"};
+    manager::TFormVorm w(&prompter, options);
+    auto idle = [&] { return w.engine().stepNo() <= reader::StepClock && w.action("ActionTime")->isEnabled(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !tk::test::part<QLineEdit>(w, "EditDate")->text().isEmpty(); }, 10000));
+    static const char* const reads[] = {"ActionTelv_1", "ActionTelv_2", "ActionVakl", "ActionVaklDr", "ActionVaklPdr"};
+    static const char* const writes[] = {"ActionWrite_1", "ActionWrite_2", "ActionWrite_4", "ActionWrite_Dr", "ActionWrite_Pdr"};
+    for (int f = 0; f < 5; ++f) {
+        w.action(reads[f])->trigger();
+        ASSERT_TRUE(QTest::qWaitFor(idle, 10000)) << reads[f];
+        ASSERT_TRUE(w.action(writes[f])->isEnabled()) << writes[f];
+        w.action(writes[f])->trigger();
+        EXPECT_TRUE(prompter.allAnswered()) << writes[f];
+    }
+
+    // Each meter keeps one address in its readings, the one of its point on the routes: a
+    // report by meter then never mixes two.
+    store::LocalSql& sql = w.readingStore().sql();
+    for (const FamilyInfo& f : kFamilies) {
+        if (f.routeType < 0)
+            continue;
+        const QString table = QString::fromLatin1(f.localTable).section(QLatin1Char('.'), 0, 0);
+        const store::Rows meters = sql.select({QStringLiteral("SELECT DISTINCT number, pers, street, house FROM ") + table});
+        for (int m = 0; m < meters.size(); ++m) {
+            const store::Rows points = sql.select({QStringLiteral("SELECT pers, street, house FROM Route WHERE number = :n AND ctype = :t")},
+                                                  store::Params().integer("n", meters.value(m, 0).toLongLong()).integer("t", f.routeType));
+            ASSERT_EQ(1, points.size()) << table.toStdString() << " meter " << meters.text(m, 0).toStdString();
+            EXPECT_EQ(points.text(0, 0) + '|' + points.text(0, 1) + '|' + points.text(0, 2),
+                      meters.text(m, 1) + '|' + meters.text(m, 2) + '|' + meters.text(m, 3))
+                << table.toStdString() << " meter " << meters.text(m, 0).toStdString();
+        }
+    }
+    w.close();
 }
 
 } // namespace

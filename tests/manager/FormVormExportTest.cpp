@@ -1,5 +1,6 @@
 // The exports of the main window: when they are offered, the spreadsheets they write (read back
-// with openpyxl), the text files our add-on writes, the folder chooser, failures; and start-up:
+// with openpyxl), the text files our add-on writes, the folder chooser, failures (a chosen file
+// is replaced only by a complete one); and start-up:
 // the add-ons bound before the forms, the about box shown from the menu.
 #include "BuiltAddOns.h"
 #include "ExportTestSupport.h"
@@ -18,10 +19,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -295,6 +298,46 @@ TEST_F(FormVormExport, FailuresEndTheExportWithTheirMessage)
     prompter_.expectError(kTitle, "Не удалось создать папку " + folder + " для файлов Excel");
     action("ActionExportTelv_1")->trigger();
     EXPECT_FALSE(busyCursor()) << "the hourglass goes with the failed export";
+}
+
+TEST_F(FormVormExport, ATextExportThatFailsHalfwayLeavesTheChosenFileAsItWas)
+{
+    QTemporaryDir logDir, chosen;
+    qputenv("TESTADDON_DIALOG", "2");
+    qputenv("TESTADDON_LOG", logDir.filePath("addon.log").toLocal8Bit());
+    qputenv("TESTADDON_FULL", "1");
+    addons::AddOns scripted;
+    scripted.vormadd = addons::Vormadd::load(QStringLiteral(TESTADDON_DIR "/scripted"));
+    scripted.vormadddb = addons::Vormadddb::load(test::binDir());
+    start(scripted);
+    grid(Family::Telv2).appendRecord(kReading);
+    exchangeEnded();
+    const QString target = chosen.filePath("telv2.txt"); // the stand-in opens the name as it gets it
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("last month");
+    file.close();
+    auto content = [&] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    const char* exportText = manager::kFamilyActions[size_t(Family::Telv2)].text;
+
+    // The add-on's message names the chosen file, not the hidden one it was given.
+    prompter_.answerFile(target);
+    prompter_.expectError(kTitle, "Disk full: " + target);
+    action(exportText)->trigger();
+    EXPECT_EQ("last month", content());
+    EXPECT_EQ(QStringList{"telv2.txt"}, QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden));
+
+    qunsetenv("TESTADDON_FULL");
+    prompter_.answerFile(target);
+    prompter_.expect("Экспорт данных", "Экспорт завершен.", Icon::None, Buttons::Ok, Answer::Ok);
+    action(exportText)->trigger();
+    EXPECT_EQ("exported\n", content());
+    EXPECT_EQ(QStringList{"telv2.txt"}, QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden));
+    qunsetenv("TESTADDON_DIALOG");
+    qunsetenv("TESTADDON_LOG");
 }
 
 TEST_F(FormVormExport, TheAboutBoxMadeAtStartIsShownFromTheMenu)

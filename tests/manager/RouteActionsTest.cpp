@@ -1,5 +1,5 @@
-// The route tab's actions in the window, without a reader: loading from the route table, the
-// task's limit, the abbreviation dialog.
+// The route tab's actions in the window, without a reader: loading from the route table and from
+// route files in either encoding, the task's limit, the abbreviation dialog.
 #include "ManagerTestSupport.h"
 #include "ScriptedPrompter.h"
 #include "WindowParts.h"
@@ -153,4 +153,48 @@ TEST_F(RouteActionsTest, RouteFileIsReadThroughTheAddOnWithItsBadLinesReported)
     prompter_.answerFile(QString());
     window_->action("ActionLoadRoute")->trigger();
     EXPECT_EQ(2, window_->routeState().list().rowCount());
+}
+
+TEST_F(RouteActionsTest, RouteFileIsDecodedInTheEncodingOfTheWholeFile)
+{
+    // "Р№" in Windows-1251 is D0 B9, well-formed UTF-8 for "й": with a type name of Latin letters
+    // the whole first line is well-formed UTF-8. The line after it tells that the file is not.
+    whenShown<routes::TFormAbbr>(window_.get(), [](routes::TFormAbbr* d) {
+        auto* telv1 = d->findChild<QPlainTextEdit*>("MemoAbbr_0");
+        telv1->setPlainText(telv1->toPlainText() + QStringLiteral("\nT1"));
+        d->findChild<QPushButton*>("BtnCancel")->click();
+    });
+    window_->action("ActionAbbr")->trigger();
+    const QString lines = QStringLiteral("1;Р№;1;1;T1\r\n2;Ленина;2;2;ТЕЛВ-2\r\n");
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QStringList streets;
+    };
+    auto sample = [](const char* name) {
+        QFile f(QStringLiteral(TK_ADDON_EXAMPLES "/") + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
+    };
+    const std::vector<Case> cases = {
+        {"windows-1251", toCp1251(lines), {"Р№", "Ленина"}},
+        {"utf-8", lines.toUtf8(), {"Р№", "Ленина"}},
+        {"utf-8 with its mark", "\xEF\xBB\xBF" + lines.toUtf8(), {"Р№", "Ленина"}},
+        {"route-1.txt", sample("route-1.txt"), {"Ленина", "Ленина", "Садовая", "Набережная", "Мира"}},
+        {"route-2-utf8.txt", sample("route-2-utf8.txt"), {"Ленина", "Ленина"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = work_.file("Маршрут.txt");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.content);
+        f.close();
+        prompter_.answerFile(path);
+        window_->action("ActionLoadRoute")->trigger(); // no bad line: no question
+        QStringList streets;
+        for (int r = 0; r < window_->routeState().list().rowCount(); ++r)
+            streets << window_->routeState().list().cell(r, 1);
+        EXPECT_EQ(c.streets, streets);
+    }
 }

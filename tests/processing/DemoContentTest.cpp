@@ -72,11 +72,13 @@ int routeTypeOfCode(int code)
 
 TEST(DemoContent, RoutesReadingsAndGroupsForEveryTab)
 {
-    QTemporaryDir dir;
-    const ToolRun r = tkTable({QStringLiteral("demo"), dir.path(), QStringLiteral("--today"), QStringLiteral("2024-01-20")});
+    // A folder that is not there yet is made, as a newcomer following the README expects.
+    QTemporaryDir parent;
+    const QString dir = parent.filePath(QStringLiteral("demo/office"));
+    const ToolRun r = tkTable({QStringLiteral("demo"), dir, QStringLiteral("--today"), QStringLiteral("2024-01-20")});
     ASSERT_EQ(0, r.exitCode) << r.err.toStdString();
 
-    store::LocalSql sql(dir.path());
+    store::LocalSql sql(dir);
     RouteTable routes(sql);
     const RouteSummary s = summarizeRoutes(routes.routesWithCounts());
     EXPECT_GE(s.entries.size(), 4u);
@@ -105,7 +107,7 @@ TEST(DemoContent, RoutesReadingsAndGroupsForEveryTab)
         EXPECT_FALSE(g.description.isEmpty()) << g.caption.toStdString();
 
     // A second run refuses and leaves the tables as they are.
-    const ToolRun again = tkTable({QStringLiteral("demo"), dir.path()});
+    const ToolRun again = tkTable({QStringLiteral("demo"), dir});
     EXPECT_NE(0, again.exitCode);
     EXPECT_TRUE(again.err.contains(QStringLiteral("holds rows"))) << again.err.toStdString();
     EXPECT_EQ(s.entries.size(), summarizeRoutes(routes.routesWithCounts()).entries.size());

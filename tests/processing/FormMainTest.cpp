@@ -25,6 +25,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 using namespace tk;
@@ -257,6 +258,32 @@ TEST(FormMain, AddingPointsWarnsAboutAKnownAccountTwoSecondsAfterTyping)
     EXPECT_EQ(QStringList({"9876543210", "000012345"}), column(k.points, 0));
     selectRoute(k.routes, QStringLiteral("Новый"));
     EXPECT_EQ(QStringList({"4294967297", "", "", "", "000077", "ТЕЛВ-2"}), row(k.points, 0));
+
+    // The next point starts from empty fields: typing adds nothing to the last point's account.
+    ran = false;
+    QTimer::singleShot(0, k.add.get(), [&] {
+        ran = true;
+        PointFields* f = k.add->fields();
+        f->EditStreet->setText(QStringLiteral("МИРА"));
+        f->EditSubscriber->setText(QStringLiteral("Петров"));
+        k.add->BtnExit->click();
+    });
+    k.action("ActionAdd")->trigger();
+    ASSERT_TRUE(ran);
+    ran = false;
+    QTimer::singleShot(0, k.add.get(), [&] {
+        ran = true;
+        PointFields* f = k.add->fields();
+        EXPECT_EQ(QStringList({"", "", "", ""}),
+                  QStringList({f->EditPers->text(), f->EditStreet->text(), f->EditHouse->text(), f->EditSubscriber->text()}));
+        EXPECT_EQ(1, f->SpinNumber->value());
+        EXPECT_EQ("ТЕЛВ-2", f->ComboType->currentText());
+        QTest::keyClicks(f->EditPers, QStringLiteral("5550001"));
+        EXPECT_EQ("5550001", f->EditPers->text());
+        k.add->BtnExit->click();
+    });
+    k.action("ActionAdd")->trigger();
+    ASSERT_TRUE(ran);
 }
 
 TEST(FormMain, EditingAPointOntoAnotherRouteLeavesTheOldRouteSelected)
@@ -301,7 +328,7 @@ TEST(FormMain, EditingAPointOntoAnotherRouteLeavesTheOldRouteSelected)
     EXPECT_EQ(QStringList({"Б", "2", "", "1", "1", "", ""}), row(k.routes, 1));
 }
 
-TEST(FormMain, DeletingReportsEachFailedPointAndTheLastPointTakesTheRoute)
+TEST(FormMain, DeletingReportsEachFailedPointAndUpdatesTheCountsAndPanels)
 {
     test::ConfigHome home;
     test::WorkDir wd;
@@ -323,13 +350,16 @@ TEST(FormMain, DeletingReportsEachFailedPointAndTheLastPointTakesTheRoute)
     k.action("ActionDelete")->trigger();
     EXPECT_EQ(QStringList({""}), column(k.points, 0));
     EXPECT_FALSE(k.action("ActionDelete")->isEnabled());
-    EXPECT_EQ("2", row(k.routes, 0)[1]) << "counts stay until the next reload";
+    EXPECT_EQ("А", selectedCaption(k.routes)) << "the route stays selected";
+    EXPECT_EQ(QStringList({"А", "1", "", "1", "", "", ""}), row(k.routes, 0)) << "the counts follow the table at once";
+    EXPECT_EQ("ТЕЛВ-2:  2", k.panel(1));
 
     selectRoute(k.routes, QStringLiteral("Б"));
     selectRows(k.points, {0});
     k.prompter.expect(title, question, Icon::Question, Buttons::OkCancel, Answer::Ok);
     k.action("ActionDelete")->trigger();
     EXPECT_EQ(QStringList({"А"}), column(k.routes, 0)) << "the emptied route is gone";
+    EXPECT_EQ("ТЕЛВ-2:  1", k.panel(1));
     store::LocalSql sql(wd.path());
     EXPECT_EQ(1, sql.select({QStringLiteral("SELECT * FROM Route")}).size());
 }

@@ -1,4 +1,5 @@
-// The report tabs and balance dialogs of the Kelvadi window, and the command line against them.
+// The report tabs and balance dialogs of the Kelvadi window, and the command line against them:
+// the same grids, tables of another layout refused, outputs that cannot be written.
 #include "FindPart.h"
 #include "ProcessingTestSupport.h"
 #include "ScriptedPrompter.h"
@@ -11,6 +12,8 @@
 #include "processing/TFormMemo.h"
 #include "processing/TFormNoBalance.h"
 #include "store/dbf/LocalSql.h"
+#include "store/dbf/Restructure.h"
+#include "store/dbf/StandardTables.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +29,14 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace tk;
 using namespace tk::processing;
@@ -56,14 +67,16 @@ struct CliRun {
     QString out, err;
 };
 
-// The program itself, in the locale the window's tests pin.
-CliRun kelvadi(QStringList args)
+// The program itself, in the locale the window's tests pin; `prepare` may redirect or limit it.
+CliRun kelvadi(QStringList args, const std::function<void(QProcess&)>& prepare = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
     p.setProcessEnvironment(env);
+    if (prepare)
+        prepare(p);
     p.start(qEnvironmentVariable("TK_BIN_DIR", QStringLiteral(TK_BIN_DIR_DEFAULT)) + QStringLiteral("/Kelvadi"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -151,6 +164,14 @@ TEST(ReportsWindow, CommandLineWritesTheGridsTheWindowShows)
     EXPECT_EQ(balance, outputLines(r));
     EXPECT_TRUE(balance.join(QLatin1Char('\n')).contains(QStringLiteral("\t-")))
         << "the fixture's groups give a balance: " << balance.join(QLatin1Char('\n')).toStdString();
+
+    // Dates the wrong way round run as in the window, with a word to the script's author.
+    r = kelvadi({QStringLiteral("--report"), QStringLiteral("readings"), QStringLiteral("--dir"), wd.path(), QStringLiteral("--from"),
+                 QStringLiteral("2024-01-01"), QStringLiteral("--to"), QStringLiteral("2023-01-01"), QStringLiteral("--out"), QStringLiteral("-")});
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Kelvadi: warning: the period starts 2024-01-01, after its end 2023-01-01")))
+        << r.err.toStdString();
+    EXPECT_TRUE(kelvadi(QStringList{QStringLiteral("--report"), QStringLiteral("readings")} + period).err.isEmpty());
 
     // A spreadsheet with the title in A1 and a csv with a BOM; wrong arguments exit with 2.
     const QString sheet = wd.path() + QStringLiteral("/calc.xlsx");
@@ -299,3 +320,130 @@ TEST(ReportsWindow, ExportsCarryEachReportsTitleAboveItsGrid)
         EXPECT_EQ(test::text(shown->headerData(0, Qt::Horizontal).toString()), rows[1].toArray()[0]) << i;
     }
 }
+
+namespace {
+
+// A table of the working directory made again, empty, with its columns changed.
+void remakeTable(const QString& dir, const QString& file, const std::function<void(std::vector<dbf::Field>&)>& change)
+{
+    dbf::Schema schema = dbf::standardTable(file)->schema;
+    change(schema.fields);
+    ASSERT_TRUE(QFile::remove(dir + QLatin1Char('/') + file)) << file.toStdString();
+    dbf::createTable(dir + QLatin1Char('/') + file, schema);
+}
+
+} // namespace
+
+TEST(ReportsWindow, ReportsRefuseTablesWhoseColumnsAreMissingOrOfAnotherKind)
+{
+    struct Case {
+        const char* file;
+        const char* column;
+        char type; // the type it is declared with; 0: the column is not there
+        const char* report; // on the command line
+        const char* action; // in the window; nullptr: the dialog of meters outside the balance
+        const char* message;
+        const char* rows = nullptr; // rows put into the remade table
+    };
+    const Case cases[] = {
+        {"Balance.dbf", "NUMBER_S", 0, "balance", "ActionCountBalance", "в таблице Balance.dbf нет столбца NUMBER_S.",
+         "INSERT INTO Balance(number_m,type_m,type_s,kent) VALUES(604922,2,0,20)"},
+        {"Balance.dbf", "NUMBER_M", 'C', "balance", "ActionCountBalance",
+         "в таблице Balance.dbf столбец NUMBER_M — символьный, а должен быть числовым.",
+         "INSERT INTO Balance(number_m,type_m,number_s,type_s,kent) VALUES('604922',2,123456,0,20)"},
+        {"Telv2.dbf", "DATE_MEAS", 'C', "consumption", "ActionCalc", "в таблице Telv2.dbf столбец DATE_MEAS — символьный, а должен быть датой."},
+        {"Telv1.DBF", "DATE_MEAS", 0, "yearly", "ActionCountYear", "в таблице Telv1.DBF нет столбца DATE_MEAS."},
+        {"Vakl4.dbf", "STREET", 'N', "readings", "ActionCount", "в таблице Vakl4.dbf столбец STREET — числовой, а должен быть символьным."},
+        {"Route.dbf", "SUBSCRIBER", 0, "yearly", "ActionCountYear", "в таблице Route.dbf нет столбца SUBSCRIBER."},
+        {"Route.dbf", "CTYPE", 'C', "out-of-balance", nullptr, "в таблице Route.dbf столбец CTYPE — символьный, а должен быть числовым."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.report) + ": " + c.file + " " + c.column);
+        test::ConfigHome home;
+        test::WorkDir wd;
+        wd.copyFixtures(QStringLiteral("small"));
+        remakeTable(wd.path(), QString::fromLatin1(c.file), [&](std::vector<dbf::Field>& fields) {
+            const auto f = std::find_if(fields.begin(), fields.end(), [&](const dbf::Field& f) { return f.name == c.column; });
+            ASSERT_NE(fields.end(), f);
+            if (!c.type)
+                fields.erase(f);
+            else
+                *f = {f->name, c.type, c.type == 'N' ? 10 : 12, 0, 0};
+        });
+        if (c.rows)
+            store::LocalSql(wd.path()).execute({QString::fromUtf8(c.rows)});
+        const QString message = QStringLiteral("Отчёт не построен: ") + QString::fromUtf8(c.message);
+
+        const CliRun r = kelvadi({QStringLiteral("--report"), QString::fromLatin1(c.report), QStringLiteral("--dir"), wd.path(),
+                                  QStringLiteral("--out"), QStringLiteral("-")});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(QStringLiteral("Kelvadi: ") + message + QLatin1Char('\n'), r.err);
+        EXPECT_TRUE(r.out.isEmpty());
+
+        Window w;
+        w.prompter.expectError(QStringLiteral("Обработка данных"), message);
+        if (!c.action) {
+            QTimer::singleShot(0, &w.noBalance, [&] { w.noBalance.accept(); });
+            w.window.action("ActionNoBalance")->trigger();
+            continue;
+        }
+        if (QByteArray(c.action) == "ActionCountBalance")
+            part<QTableView>(w.window, "ListBalance")->selectAll();
+        ASSERT_TRUE(w.window.action(c.action)->isEnabled());
+        w.window.action(c.action)->trigger();
+    }
+}
+
+#if defined(Q_OS_UNIX)
+TEST(ReportsWindow, OutputsThatCannotBeWrittenWhollyFailAndLeaveTheOldFile)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.copyFixtures(QStringLiteral("small"));
+    const QStringList report{QStringLiteral("--report"), QStringLiteral("readings"), QStringLiteral("--dir"), wd.path(),
+                             QStringLiteral("--from"), QStringLiteral("2022-01-01"), QStringLiteral("--to"), QStringLiteral("2025-01-01")};
+    // No file may grow past 4 KB, as on a disk that fills up: the write that crosses the limit
+    // is cut short and the next one fails (the signal it would send is ignored).
+    const auto fullDisk = [](QProcess& p) {
+        p.setChildProcessModifier([] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    };
+    const QByteArray old("the report of last month");
+
+    for (const QString& name : {QStringLiteral("report.csv"), QStringLiteral("report.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir out;
+        const QString target = out.filePath(name);
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+        f.close();
+
+        CliRun r = kelvadi(report + QStringList{QStringLiteral("--out"), target}, fullDisk);
+        EXPECT_EQ(1, r.status);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Не удалось записать файл ") + target)) << r.err.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old, f.readAll()) << "the old file is as it was";
+        f.close();
+        EXPECT_EQ(QStringList{name}, QDir(out.path()).entryList(QDir::Files | QDir::Hidden)) << "no temporary file is left";
+
+        r = kelvadi(report + QStringList{QStringLiteral("--out"), target});
+        EXPECT_EQ(0, r.status) << r.err.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray written = f.readAll();
+        f.close();
+        EXPECT_GT(written.size(), 4096) << "larger than the limit above";
+        EXPECT_TRUE(written.startsWith(name.endsWith(QLatin1String(".csv")) ? QByteArray("\xEF\xBB\xBF") : QByteArray("PK")));
+        EXPECT_EQ(QStringList{name}, QDir(out.path()).entryList(QDir::Files | QDir::Hidden));
+    }
+
+    // A standard output that takes nothing.
+    const CliRun r = kelvadi(report + QStringList{QStringLiteral("--out"), QStringLiteral("-")},
+                             [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); });
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Kelvadi: Cannot write to standard output: "))) << r.err.toStdString();
+}
+#endif

@@ -219,23 +219,21 @@ TEST_F(RouteChains, TaskOfThreeRoutesFillsSlotsOneToThreeAfterEmptyingTheReader)
     addPoint("Север", 2, "МИРА", "2", 2, 1);
     addPoint("Юг", 3, "ЛЕНИНА", "3", 3, 2);
     addPoint("Запад", 4, "ПОЛЕВАЯ", "4", 4, 3);
-    state_.setTask(RouteState::TaskSource::Table, {"Север", "Пустой", "Юг", "Запад"});
+    state_.setTask(RouteState::TaskSource::Table, {"Север", "Юг", "Запад"});
 
     h.prompter.expect("Загрузка задания", "Загрузка задания завершена.", Prompter::Icon::Information,
                       Prompter::Buttons::Ok, Prompter::Answer::Ok);
-    transfer_->startTask();
+    ASSERT_TRUE(transfer_->startTask());
     ASSERT_TRUE(h.runChain(600000));
     for (int db = 0; db <= 7; ++db)
         EXPECT_TRUE(dbs[size_t(db)].records.isEmpty() || db == 5) << db;
-    // The route that brings no points is skipped, and each task entry keeps its own slot.
     EXPECT_EQ(name12(QStringLiteral("Север")), dbs[8].name);
     EXPECT_EQ(2, dbs[8].records.size());
-    EXPECT_TRUE(dbs[9].name.isEmpty());
-    EXPECT_EQ(name12(QStringLiteral("Юг")), dbs[10].name);
-    EXPECT_EQ(name12(QStringLiteral("Запад")), dbs[11].name);
+    EXPECT_EQ(name12(QStringLiteral("Юг")), dbs[9].name);
+    EXPECT_EQ(name12(QStringLiteral("Запад")), dbs[10].name);
     EXPECT_TRUE(dbs[20].name.isEmpty() && dbs[20].records.isEmpty()) << "old routes are deleted";
     EXPECT_TRUE(dbs[62].name.isEmpty());
-    EXPECT_EQ(5, state_.number()) << "one past the last task entry";
+    EXPECT_EQ(4, state_.number()) << "one past the last task entry";
     EXPECT_EQ(3, streetsInReader()) << "the emptied street base got the streets of the routes";
     EXPECT_EQ(QStringLiteral("Запад"), state_.name());
 }
@@ -253,7 +251,7 @@ TEST_F(RouteChains, TaskGoesOnPastARefusedRowInsteadOfSendingItForEver)
                       Prompter::Icon::Error, Prompter::Buttons::YesNo, Prompter::Answer::Yes);
     h.prompter.expect("Загрузка задания", "Загрузка задания завершена.", Prompter::Icon::Information,
                       Prompter::Buttons::Ok, Prompter::Answer::Ok);
-    transfer_->startTask();
+    ASSERT_TRUE(transfer_->startTask());
     ASSERT_TRUE(h.runChain(600000));
     EXPECT_EQ(1, h.core.state().databases[8].records.size());
     EXPECT_EQ(1, h.core.state().databases[9].records.size());

@@ -297,9 +297,10 @@ int Maker::write(store::LocalSql& sql)
 
 DemoSummary makeDemo(const QString& dir, const QDate& today)
 {
+    // A newcomer names a folder for the demo; it need not be there yet.
+    if (!QDir().mkpath(dir))
+        throw Error(QStringLiteral("The directory %1 cannot be made").arg(dir));
     const QDir d(dir);
-    if (!d.exists())
-        throw Error(QStringLiteral("The directory %1 does not exist").arg(dir));
     // First look at every table, so that a refusal leaves the directory as it was.
     std::vector<const dbf::StandardTable*> missing;
     for (const dbf::StandardTable& t : dbf::standardTables()) {

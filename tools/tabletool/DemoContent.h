@@ -16,8 +16,9 @@ struct DemoSummary {
     int balanceRows = 0;
 };
 
-// Fills the seven tables in dir, creating those that are missing. Refuses (Error, nothing
-// written) when any of them already holds rows: the demo goes only into empty tables.
+// Fills the seven tables in dir (made when missing), creating those that are missing. Refuses
+// (Error, nothing written) when any of them already holds rows: the demo goes only into empty
+// tables.
 DemoSummary makeDemo(const QString& dir, const QDate& today);
 
 } // namespace tk::tabletool

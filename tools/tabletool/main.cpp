@@ -8,8 +8,9 @@
 //                                     text with a header line. KIND: text, real, int, date
 //                                     (YYYY-MM-DD) or null (NAME=null)
 //   tk-table demo DIR [--today YYYY-MM-DD]
-//                                     the demo working directory: routes, readings up to
-//                                     today, balance groups; only into missing or empty tables
+//                                     the demo working directory (made when missing): routes,
+//                                     readings up to today, balance groups; only into missing or
+//                                     empty tables
 #include "DemoContent.h"
 #include "store/dbf/DbfFile.h"
 #include "common/Error.h"

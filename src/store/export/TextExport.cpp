@@ -1,6 +1,7 @@
 #include "store/export/TextExport.h"
 
 #include "common/AddOns.h"
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "common/Prompter.h"
 #include "common/Regional.h"
@@ -16,7 +17,8 @@ TextExportResult exportFamilyText(Family family, const TextGrid& grid, const add
         throw Error(QStringLiteral("Показания %1 в текстовый файл не выгружаются").arg(familyName(family)));
 
     QString target;
-    switch (vormadd.getDialogSave()) {
+    const int destination = vormadd.getDialogSave();
+    switch (destination) {
     case 1: {
         if (!chooseFolder) // a wiring fault, not a cancel: say so instead of doing nothing
             throw Error(QStringLiteral("Дополнение просит папку, а выбор папки не подключён"));
@@ -35,7 +37,19 @@ TextExportResult exportFamilyText(Family family, const TextGrid& grid, const add
     default:
         break;
     }
-    vormadd.exportToFile(grid, target, code);
+    if (destination == 2) {
+        // The add-on writes a file beside the chosen one, which replaces it only when complete:
+        // whatever add-on a site has, a failed export leaves the old file as it was.
+        AtomicFile file(target);
+        try {
+            vormadd.exportToFile(grid, file.handOver(), code);
+        } catch (const Error& e) {
+            throw Error(file.aboutTarget(e.message()));
+        }
+        file.commit();
+    } else {
+        vormadd.exportToFile(grid, target, code);
+    }
     prompter.message(QStringLiteral("Экспорт данных"), QStringLiteral("Экспорт завершен."), Prompter::Icon::None,
                      Prompter::Buttons::Ok);
     return TextExportResult::Exported;

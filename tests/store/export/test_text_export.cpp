@@ -7,7 +7,9 @@
 #include "common/Error.h"
 #include "store/export/TextExport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -44,17 +46,18 @@ TEST(TextExport, TheAddOnChoosesTheDialogAndGetsTheTargetAndTheFamilysCode)
         Family family;
         std::optional<QString> folder;  // the folder chooser's answer
         QString file;                   // the save dialog's answer, empty = cancel
-        std::optional<QString> target;  // what ExportToFile receives; none = not called
+        std::optional<QString> target;  // what ExportToFile writes to; none = not called
     };
+    QTemporaryDir dir, chosen;
+    const QString file = chosen.filePath("out.txt");
     const std::vector<Case> cases = {
         {"0", Family::VaklDr, {}, {}, QString()},
         {"7", Family::Telv1, {}, {}, QString()},
         {"1", Family::Telv2, QString("/data/Выгрузка"), {}, QString("/data/Выгрузка")},
         {"1", Family::Vakl4, std::nullopt, {}, std::nullopt},
-        {"2", Family::VaklPdr, {}, "/data/out.txt", QString("/data/out.txt")},
+        {"2", Family::VaklPdr, {}, file, file},
         {"2", Family::VaklDr, {}, "", std::nullopt},
     };
-    QTemporaryDir dir;
     const QString log = dir.filePath("log.txt");
     qputenv("TESTADDON_LOG", log.toLocal8Bit());
     const auto addOn = addons::Vormadd::load(QStringLiteral(TESTADDON_DIR "/scripted"));
@@ -85,10 +88,22 @@ TEST(TextExport, TheAddOnChoosesTheDialogAndGetsTheTargetAndTheFamilysCode)
         EXPECT_EQ(TextExportResult::Exported, result);
         QFile f(log);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString logged = fromCp1251(f.readAll());
+        if (c.file == file) {
+            // A file is written under a hidden name beside the chosen one, which it then replaces.
+            const QString written = logged.section('\n', 0, 0).mid(7);
+            EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(written).absolutePath());
+            EXPECT_TRUE(QFileInfo(written).fileName().startsWith(".out-")) << written.toStdString();
+            logged.replace(written, file);
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+            EXPECT_EQ("exported\n", out.readAll());
+            EXPECT_EQ(QStringList{"out.txt"}, QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden));
+        }
         EXPECT_EQ(("target=" + *c.target + "\nkind=" + QString::number(familyInfo(c.family).exportCode)
                    + "\nНомер|Т1\n000042|12,5\n|\noutside=[]\n")
                       .toStdString(),
-                  fromCp1251(f.readAll()).toStdString());
+                  logged.toStdString());
     }
     qunsetenv("TESTADDON_DIALOG");
     qunsetenv("TESTADDON_LOG");
