@@ -9,6 +9,7 @@
 #include <optional>
 
 namespace tk::reader {
+class ChainEngine;
 class Engine;
 }
 
@@ -73,7 +74,7 @@ private:
     bool lastRouteDbPassed() const;
     void advanceGauge();
 
-    reader::Engine& engine_;
+    reader::ChainEngine& engine_;
     RouteState& state_;
     RouteSources& sources_;
     const Abbreviations& abbreviations_;

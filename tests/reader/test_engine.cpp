@@ -22,7 +22,7 @@ protected:
 
 QString countOf(const Harness& h, Family f)
 {
-    return h.engine.header().counts[size_t(f)];
+    return h.data.header().counts[size_t(f)];
 }
 
 } // namespace
@@ -64,7 +64,7 @@ TEST_F(EngineTest, PollRunsItsStepsInOrderWithTheirTexts)
         h.engine.onReceived(buildFrame(s.function, hex(s.reply)));
     }
 
-    const HeaderPanel& hp = h.engine.header();
+    const HeaderPanel& hp = h.data.header();
     EXPECT_EQ("6", hp.version.toStdString());
     EXPECT_EQ("1", hp.build.toStdString());
     EXPECT_EQ(0x0601, h.engine.firmwareWord());
@@ -85,7 +85,7 @@ TEST_F(EngineTest, FirmwareSixOneOffersTheNewFamiliesAndSixZeroDoesNot)
         Harness h;
         h.engine.connectLink();
         h.answerPoll(0x06, uint8_t(build));
-        EXPECT_EQ(offered, h.engine.header().pdrZkvEnabled) << build;
+        EXPECT_EQ(offered, h.data.header().pdrZkvEnabled) << build;
         EXPECT_EQ(offered, !countOf(h, Family::VaklPdr).isEmpty()) << build;
         EXPECT_EQ(offered, !countOf(h, Family::Zkv).isEmpty()) << build;
         EXPECT_EQ(0x0600 + build, h.engine.firmwareWord());
@@ -104,7 +104,7 @@ TEST_F(EngineTest, ActionPressedMidPollIsSentAfterTheOutstandingReply)
     h.completeSend();
     ASSERT_TRUE(h.lastRequest().startsWith(hex("03 03 03")));
     const size_t before = h.requestCount();
-    h.engine.startClockSync();
+    h.ops.startClockSync();
     EXPECT_FALSE(h.engine.readerActionsOn());
     h.completeSend();
     EXPECT_EQ(before, h.requestCount()) << "an action never talks to the port itself";
@@ -132,11 +132,11 @@ TEST_F(EngineTest, ClockImageBothWays)
     Harness h;
     h.engine.connectLink();
     h.answerPoll();
-    ASSERT_EQ("31.12.2004", h.engine.header().readerDate.toStdString());
+    ASSERT_EQ("31.12.2004", h.data.header().readerDate.toStdString());
     h.answerPollUpToClock();
     h.reply(GetClock, hex("05 04 03 02 13 01"));
-    EXPECT_TRUE(h.engine.header().readerDate.isEmpty());
-    EXPECT_EQ("03:04:05", h.engine.header().readerTime.toStdString());
+    EXPECT_TRUE(h.data.header().readerDate.isEmpty());
+    EXPECT_EQ("03:04:05", h.data.header().readerTime.toStdString());
 }
 
 TEST_F(EngineTest, UnansweredRequestRepeatsEvery1500msUntilTheReaderAnswers)
@@ -149,7 +149,7 @@ TEST_F(EngineTest, UnansweredRequestRepeatsEvery1500msUntilTheReaderAnswers)
     const QByteArray waiting = h.lastRequest();
     const size_t before = h.requestCount();
     const int logBefore = int(h.log.size());
-    h.engine.streets().append(1, "САДОВАЯ");
+    h.data.streets().append(1, "САДОВАЯ");
 
     // Sent 10 ms ago; every 1500 ms from each send the same request goes out again.
     h.time.advance(kReplyTimeoutMs - kSendSplitMs - 1);
@@ -164,7 +164,7 @@ TEST_F(EngineTest, UnansweredRequestRepeatsEvery1500msUntilTheReaderAnswers)
     for (int i = logBefore; i < h.log.size(); ++i)
         timeouts += h.log[i].endsWith(" Timeout");
     EXPECT_EQ(3, timeouts);
-    EXPECT_EQ(0, h.engine.streets().size()) << "a time-out empties the street list";
+    EXPECT_EQ(0, h.data.streets().size()) << "a time-out empties the street list";
 
     // The reader answers again: the poll goes on from the same step.
     h.engine.onReceived(buildFrame(GetCount, hex("02 05 00")));
@@ -251,7 +251,7 @@ TEST_F(EngineTest, StreetCountDifferentFromTheListReadsTheStreetBase)
     h.reply(GetVersion, hex("06 01"));
     for (int db : {2, 0, 1, 3, 4, 63})
         h.reply(GetCount, bytes({db, 0, 0}));
-    ASSERT_EQ(0, h.engine.streets().size());
+    ASSERT_EQ(0, h.data.streets().size());
     h.reply(GetCount, hex("05 03 00"));
     EXPECT_FALSE(h.engine.readerActionsOn());
 
@@ -283,7 +283,7 @@ TEST_F(EngineTest, StreetCountDifferentFromTheListReadsTheStreetBase)
     h.completeSend();
     EXPECT_EQ(buildFrame(GetVersion), h.lastRequest()) << "the read ends in the poll";
 
-    const StreetList& s = h.engine.streets();
+    const StreetList& s = h.data.streets();
     ASSERT_EQ(3, s.size());
     EXPECT_EQ("САДОВАЯ", s.nameOf(1).toStdString());
     EXPECT_EQ("МИРА", s.nameOf(2).toStdString());
@@ -306,15 +306,15 @@ TEST_F(EngineTest, DisconnectMidChainEmptiesTheHeaderAndIgnoresLateBytes)
     Harness h;
     h.engine.connectLink();
     h.answerPoll();
-    h.engine.startClockSync();
+    h.ops.startClockSync();
     QSignalSpy enabled(&h.engine, &Engine::exchangeActionsEnabled);
     h.engine.disconnectLink();
     EXPECT_FALSE(h.port.open_);
     EXPECT_FALSE(h.engine.linkUp());
     EXPECT_EQ(1, enabled.count());
-    EXPECT_TRUE(h.engine.header().version.isEmpty());
-    EXPECT_TRUE(h.engine.header().readerDate.isEmpty());
-    for (const QString& c : h.engine.header().counts)
+    EXPECT_TRUE(h.data.header().version.isEmpty());
+    EXPECT_TRUE(h.data.header().readerDate.isEmpty());
+    for (const QString& c : h.data.header().counts)
         EXPECT_TRUE(c.isEmpty());
     EXPECT_TRUE(h.engine.statusText().isEmpty());
     EXPECT_EQ(0, h.engine.gaugePosition());
