@@ -121,6 +121,88 @@ TEST_F(EngineTest, ActionPressedMidPollIsSentAfterTheOutstandingReply)
     EXPECT_EQ(buildFrame(GetVersion), h.lastRequest()) << "the chain returns to the poll";
 }
 
+TEST_F(EngineTest, VersionReplyOutstandingWhenAChainStartsKeepsTheChainsActionsOff)
+{
+    Harness h;
+    h.engine.connectLink();
+    h.answerPoll();
+    h.completeSend();
+    ASSERT_EQ(buildFrame(GetVersion), h.lastRequest());
+    h.ops.startClockSync();
+    ASSERT_FALSE(h.engine.readerActionsOn());
+
+    h.engine.onReceived(buildFrame(GetVersion, hex("06 02")));
+    EXPECT_EQ("2", h.data.header().build.toStdString()) << "the outstanding reply is still shown";
+    EXPECT_EQ(0x0602, h.engine.firmwareWord());
+    EXPECT_FALSE(h.engine.readerActionsOn()) << "the poll's version step is gone: no actions on mid-chain";
+    h.completeSend();
+    EXPECT_EQ(SetClock, uint8_t(h.lastRequest().at(0)));
+
+    h.reply(SetClock);
+    h.reply(GetVersion, hex("06 02"));
+    EXPECT_TRUE(h.engine.readerActionsOn()) << "the poll's next version reply ends the chain's hold";
+}
+
+namespace {
+
+// A chain of one step reading the first record of one database.
+class FirstRecord : public Chain {
+public:
+    static constexpr int kStep = 300;
+    explicit FirstRecord(Engine& engine) : engine_(engine.addChain(*this)) {}
+
+    int db = 0;
+    std::vector<int> seen; // the database bytes of the replies the chain got
+
+    void start() { engine_.setStepNo(kStep); }
+    bool ownsStep(int step) const override { return step == kStep; }
+    Request request(int) override { return {ReadFirst, QByteArray(1, char(db)), QStringLiteral("x")}; }
+    void onReply(const RxCollector& reply) override
+    {
+        seen.push_back(reply.at(2));
+        engine_.setStepNo(StepVersion);
+    }
+
+private:
+    ChainEngine& engine_;
+};
+
+} // namespace
+
+TEST_F(EngineTest, ReplyNamingAnotherDatabaseIsDroppedButARouteRecordsHouseBitsAreNot)
+{
+    const struct {
+        int asked, answered;
+        bool taken;
+    } cases[] = {
+        {0, 0, true},
+        {0, 1, false},
+        {0, 0x40, false},  // a meter database's byte has no house bits: 64 is no database of the reader
+        {5, 0x45, false},
+        {10, 0x4A, true},  // route 3 with house bits 8-9 of a 13-byte record
+        {10, 0xCA, true},
+        {10, 0x4B, false}, // route 4
+        {62, 0xFE, true},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        FirstRecord chain(h.engine);
+        chain.db = c.asked;
+        h.engine.connectLink();
+        chain.start();
+        h.reply(GetVersion, hex("06 01"));
+        h.completeSend();
+        const size_t sent = h.requestCount();
+        ASSERT_EQ(buildFrame(ReadFirst, QByteArray(1, char(c.asked))), h.lastRequest());
+        h.reply(ReadFirst, QByteArray(1, char(c.answered)) + hex("01 02 03"));
+        h.completeSend();
+        EXPECT_EQ(c.taken ? std::vector<int>{c.answered} : std::vector<int>{}, chain.seen) << c.asked << " " << c.answered;
+        EXPECT_EQ(sent + 1, h.requestCount());
+        EXPECT_EQ(c.taken ? buildFrame(GetVersion) : buildFrame(ReadFirst, QByteArray(1, char(c.asked))), h.lastRequest())
+            << "dropped: the same request again";
+    }
+}
+
 TEST_F(EngineTest, ClockImageBothWays)
 {
     const QDateTime wednesday(QDate(2005, 6, 15), QTime(14, 7, 9));
@@ -207,7 +289,11 @@ TEST_F(EngineTest, BadRepliesRepeatTheStepAndNeverStopThePoll)
         buildFrame(0x07, hex("01 02 03")),             // a function never sent
         buildFrame(GetCount, hex("02")),               // too short to carry a count
         buildFrame(0x1F, QByteArray(253, char(0xAA))), // the longest frame, of no known function
+        buildFrame(GetCount, hex("03 09 00")),         // the count of another database
+        buildFrame(GetClock, hex("05 04 03 02 11 01")), // a function not asked
+        buildFrame(GetVersion, hex("05 00")),          // a function not asked
     };
+    const HeaderPanel before = h.data.header();
     for (const QByteArray& bad : cases) {
         const size_t sent = h.requestCount();
         h.replyRaw(bad);
@@ -215,6 +301,8 @@ TEST_F(EngineTest, BadRepliesRepeatTheStepAndNeverStopThePoll)
         h.completeSend();
         EXPECT_EQ(waiting, h.lastRequest());
     }
+    EXPECT_EQ(before, h.data.header()) << "a reply to no request sent is not shown";
+    EXPECT_EQ(0x0601, h.engine.firmwareWord());
     EXPECT_TRUE(h.log.filter(" Bad CheckSum").size() == 1);
     EXPECT_EQ(1, h.log.filter(" Error: Unknown function").size());
     EXPECT_EQ(1, h.log.filter(" Error: Incorect data").size());
