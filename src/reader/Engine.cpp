@@ -322,7 +322,9 @@ void Engine::onErrorAnswer(int code)
     if (code == 5) {
         stepNo_ = StepVersion;
         prompter_.error(QStringLiteral("Ошибка при записи БД ридера"), QStringLiteral("Недостаточно памяти ридера."));
-    } else if (code == 4) {
+    } else if (code == 4 && stepNo_ == outstanding_.step) {
+        // A chain hears of refusals of its own requests only, not of the one a chain started
+        // since then found outstanding.
         if (Chain* chain = chainOwning(stepNo_))
             chain->onRefused();
     }

@@ -41,7 +41,7 @@
 //
 // A reply is checked against the request sent, not against the current step: between the send
 // and the reply a chain may have been started. Only when the step is still the one the request
-// was sent for does the owning chain see the reply.
+// was sent for does the owning chain see the reply (or the reader's refusal, error code 4).
 #include "reader/Chain.h"
 #include "reader/Databases.h"
 #include "reader/Frame.h"

@@ -203,6 +203,22 @@ TEST_F(EngineTest, ReplyNamingAnotherDatabaseIsDroppedButARouteRecordsHouseBitsA
     }
 }
 
+TEST_F(EngineTest, RefusalOfTheOutstandingPollRequestIsNotTheNewChainsRefusal)
+{
+    Harness h;
+    h.engine.connectLink();
+    h.reply(GetVersion, hex("06 01"));
+    h.completeSend();
+    ASSERT_TRUE(h.lastRequest().startsWith(hex("03 03 02")));
+    h.ops.startWriteSettings();
+    // No "Запись установок" message: the tariffs were never sent.
+    h.replyRaw(buildFrame(0x83, QByteArray(1, 4)));
+    EXPECT_TRUE(h.prompter.allAnswered());
+    h.completeSend();
+    EXPECT_EQ(SetTariffs, uint8_t(h.lastRequest().at(0)));
+    EXPECT_EQ(StepWriteTariffs, h.engine.stepNo());
+}
+
 TEST_F(EngineTest, ClockImageBothWays)
 {
     const QDateTime wednesday(QDate(2005, 6, 15), QTime(14, 7, 9));
