@@ -104,8 +104,7 @@ public:
     QString statusText() const { return statusText_; }
     int gaugePosition() const { return gaugePos_; }
     int gaugeMaximum() const { return gaugeMax_; }
-    // What the link has brought, read-only.
-    const ReaderData& data() const { return data_; }
+    // A look at what the link has brought (the street base, a family's grid), read-only.
     const StreetList& streets() const { return data_.streets(); }
     const TextGrid& familyGrid(int family) const { return data_.familyGrid(Family(family)); }
 

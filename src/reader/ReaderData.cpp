@@ -31,7 +31,7 @@ ReaderData::ReaderData(QObject* parent) : QObject(parent)
     databaseList_ = TextList(titles({u"№ ", u"Название", u"Записи"}));
 }
 
-void ReaderData::settingsRead(bool complete)
+void ReaderData::settingsWereRead(bool complete)
 {
     emit settingsChanged();
     if (complete)

@@ -62,7 +62,7 @@ public:
     const ReaderSettings& settings() const { return settings_; }
     // A settings read has replaced values (the page shows them); complete: it brought the
     // whole set (its last reply, the password, has arrived).
-    void settingsRead(bool complete);
+    void settingsWereRead(bool complete);
 
 signals:
     void headerChanged();

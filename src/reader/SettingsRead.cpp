@@ -63,7 +63,7 @@ void SettingsRead::onReply(const RxCollector& reply)
             const QTime start(BcdToByte(reply.at(3 + 3 * k)), BcdToByte(reply.at(4 + 3 * k)), 0);
             if (!start.isValid()) {
                 // The zones before the bad one are shown; the read goes on with the billing day.
-                data_.settingsRead(false);
+                data_.settingsWereRead(false);
                 engine_.prompter().error(QStringLiteral("Чтение установок"),
                                          QStringLiteral("Получены некорректные данные тарифного расписания."));
                 return;
@@ -85,7 +85,7 @@ void SettingsRead::onReply(const RxCollector& reply)
         s.password = QString::number(reply.at(3) * 256 + reply.at(2));
         break;
     }
-    data_.settingsRead(step == StepReadPassword);
+    data_.settingsWereRead(step == StepReadPassword);
 }
 
 } // namespace tk::reader
