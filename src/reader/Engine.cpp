@@ -195,6 +195,7 @@ void Engine::runStep()
         try {
             request = chain->request(stepNo_);
         } catch (const Error&) {
+            // The chain cannot build it (it has told the user why, where the user must know).
         }
     }
     if (!request) {
