@@ -69,7 +69,7 @@ int readBenchmark(QApplication& app, const QString& work, int records, int baud)
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const bool idle = engine.stepNo() <= tk::reader::StepClock && engine.readerActionsOn();
-        if (!started && idle && engine.header().counts[size_t(tk::Family::Telv2)] == QString::number(records)) {
+        if (!started && idle && window.readerData().header().counts[size_t(tk::Family::Telv2)] == QString::number(records)) {
             started = true;
             logFrom = int(engine.exchangeLog()->size());
             wall.start();

@@ -9,7 +9,7 @@
 #include "manager/ManagerSettings.h"
 #include "manager/TLogin.h"
 #include "manager/WaitCursor.h"
-#include "reader/Engine.h"
+#include "reader/ReaderData.h"
 #include "store/export/DbmsConnection.h"
 #include "store/export/DbmsExport.h"
 #include "store/export/TextExport.h"
@@ -50,9 +50,9 @@ private:
 
 } // namespace
 
-ExportActions::ExportActions(reader::Engine& engine, const addons::AddOns& addOns, const MainActions& actions,
+ExportActions::ExportActions(reader::ReaderData& data, const addons::AddOns& addOns, const MainActions& actions,
                              Prompter& prompter, Gauge& gauge, QWidget* window)
-    : QObject(window), engine_(engine), vormadd_(*addOns.vormadd), vormadddb_(*addOns.vormadddb), prompter_(prompter),
+    : QObject(window), data_(data), vormadd_(*addOns.vormadd), vormadddb_(*addOns.vormadddb), prompter_(prompter),
       gauge_(gauge), window_(window), dbms_(std::make_unique<store::DbmsConnection>())
 {
     for (const FamilyInfo& info : kFamilies) {
@@ -83,7 +83,7 @@ void ExportActions::ActionExpExecute(Family family)
                     return std::nullopt;
                 return selDir_->directory();
             };
-        store::exportFamilyText(family, engine_.familyGrid(int(family)), vormadd_, prompter, chooseFolder);
+        store::exportFamilyText(family, data_.familyGrid(family), vormadd_, prompter, chooseFolder);
     });
 }
 
@@ -91,7 +91,7 @@ void ExportActions::ActionExportExecute(Family family)
 {
     report([this, family] {
         Busy busy(window_);
-        store::exportFamilySheet(engine_.familyGrid(int(family)));
+        store::exportFamilySheet(data_.familyGrid(family));
     });
 }
 
@@ -99,7 +99,7 @@ void ExportActions::ActionExportJournalExecute()
 {
     report([this] {
         Busy busy(window_);
-        store::exportJournalSheet(engine_.journalGrid());
+        store::exportJournalSheet(data_.journalGrid());
     });
 }
 
@@ -107,7 +107,7 @@ void ExportActions::ActionExportDiaryExecute()
 {
     report([this] {
         Busy busy(window_);
-        store::exportDiarySheet(engine_.diaryGrid());
+        store::exportDiarySheet(data_.diaryGrid());
     });
 }
 
@@ -131,7 +131,7 @@ void ExportActions::ActionDbExecute(Family family)
             gauge_.showProgress(position, maximum);
             gauge_.repaint();
         };
-        store::exportToDbms(family, engine_.familyGrid(int(family)), vormadddb_, *dbms_, prompter, askLogin, progress);
+        store::exportToDbms(family, data_.familyGrid(family), vormadddb_, *dbms_, prompter, askLogin, progress);
     });
 }
 

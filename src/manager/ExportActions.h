@@ -26,7 +26,7 @@ namespace store {
 class DbmsConnection;
 }
 namespace reader {
-class Engine;
+class ReaderData;
 }
 } // namespace tk
 
@@ -40,7 +40,7 @@ class ExportActions : public QObject {
 public:
     // window is what shows the wait cursor while a file is written, and the login's parent;
     // gauge shows the progress of a DBMS export.
-    ExportActions(reader::Engine& engine, const addons::AddOns& addOns, const MainActions& actions,
+    ExportActions(reader::ReaderData& data, const addons::AddOns& addOns, const MainActions& actions,
                   Prompter& prompter, Gauge& gauge, QWidget* window);
     ~ExportActions() override;
 
@@ -61,7 +61,7 @@ private:
     // Runs one export; an error is shown to the user and ends it.
     void report(const std::function<void()>& exportRun);
 
-    reader::Engine& engine_;
+    reader::ReaderData& data_;
     const addons::Vormadd& vormadd_;
     const addons::Vormadddb& vormadddb_;
     Prompter& prompter_;

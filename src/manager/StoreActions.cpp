@@ -9,7 +9,7 @@
 #include "manager/ManagerSettings.h"
 #include "manager/TFormDelDate.h"
 #include "manager/WaitCursor.h"
-#include "reader/Engine.h"
+#include "reader/ReaderData.h"
 #include "store/reading/ReadingStore.h"
 #include "store/reading/ReadingTables.h"
 
@@ -20,10 +20,10 @@
 
 namespace tk::manager {
 
-StoreActions::StoreActions(reader::Engine& engine, store::ReadingStore& store, const std::array<FamilyTab*, 6>& tabs,
+StoreActions::StoreActions(reader::ReaderData& data, store::ReadingStore& store, const std::array<FamilyTab*, 6>& tabs,
                            const MainActions& actions, Prompter& prompter, Gauge& gauge,
                            std::function<void(Family)> showTab, QWidget* window)
-    : QObject(window), engine_(engine), store_(store), tabs_(tabs), actions_(actions), prompter_(prompter), gauge_(gauge),
+    : QObject(window), data_(data), store_(store), tabs_(tabs), actions_(actions), prompter_(prompter), gauge_(gauge),
       showTab_(std::move(showTab)), window_(window)
 {
     for (const FamilyInfo& info : kFamilies) {
@@ -46,7 +46,7 @@ void StoreActions::ActionWriteExecute(Family family)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(10);
     tab(family).closeTable();
-    const TextGrid& grid = engine_.familyGrid(int(family));
+    const TextGrid& grid = data_.familyGrid(family);
     const int records = grid.rowCount() - 2;
     gauge_.showProgress(0, records);
     store_.write(family, grid, prompter_, [this, records](int row) {
@@ -83,18 +83,18 @@ void StoreActions::ActionEraseExecute(Family family)
 void StoreActions::ActionClearExecute(Family family)
 {
     showTab_(family);
-    engine_.familyGrid(int(family)).clear();
+    data_.familyGrid(family).clear();
     const FamilyActionNames& a = kFamilyActions[size_t(family)];
     for (const char* name : {a.write, a.excel})
         if (name)
             actions_.action(name)->setEnabled(false);
-    tab(family).gridEmptied(engine_.header().gridCounts[size_t(family)]);
+    tab(family).gridEmptied(data_.header().gridCounts[size_t(family)]);
 }
 
 void StoreActions::DeleteGridRecord(Family family)
 {
     const QTableView* view = tab(family).readerGrid();
-    TextGrid& grid = engine_.familyGrid(int(family));
+    TextGrid& grid = data_.familyGrid(family);
     // The view's rows are the grid's rows from 1 on: its title row is the header.
     const QModelIndex current = view->currentIndex();
     const int row = current.row() + 1;

@@ -14,7 +14,7 @@ class QWidget;
 namespace tk {
 class Prompter;
 namespace reader {
-class Engine;
+class ReaderData;
 }
 namespace store {
 class ReadingStore;
@@ -31,7 +31,7 @@ class StoreActions : public QObject {
     Q_OBJECT
 public:
     // showTab brings a family's tab to the front; window is what shows the wait cursor.
-    StoreActions(reader::Engine& engine, store::ReadingStore& store, const std::array<FamilyTab*, 6>& tabs,
+    StoreActions(reader::ReaderData& data, store::ReadingStore& store, const std::array<FamilyTab*, 6>& tabs,
                  const MainActions& actions, Prompter& prompter, Gauge& gauge, std::function<void(Family)> showTab,
                  QWidget* window);
 
@@ -47,7 +47,7 @@ public:
 private:
     FamilyTab& tab(Family f) const { return *tabs_[size_t(f)]; }
 
-    reader::Engine& engine_;
+    reader::ReaderData& data_;
     store::ReadingStore& store_;
     std::array<FamilyTab*, 6> tabs_;
     const MainActions& actions_;

@@ -21,6 +21,7 @@
 #include "manager/StoreActions.h"
 #include "manager/TFormDelDate.h"
 #include "manager/WaitCursor.h"
+#include "reader/ReaderOperations.h"
 #include "reader/SerialChannel.h"
 #include "routes/RouteSources.h"
 #include "routes/RouteState.h"
@@ -80,7 +81,9 @@ TFormVorm::TFormVorm(Prompter* prompter, StartupOptions options, QWidget* parent
     channel_ = std::make_unique<reader::SerialChannel>();
     timers_ = std::make_unique<reader::QtTimerSource>();
     clock_ = std::make_unique<reader::SystemClock>();
-    engine_ = std::make_unique<reader::Engine>(*channel_, *timers_, *clock_, *prompter_);
+    readerData_ = std::make_unique<reader::ReaderData>();
+    engine_ = std::make_unique<reader::Engine>(*readerData_, *channel_, *timers_, *clock_, *prompter_);
+    operations_ = new reader::ReaderOperations(*engine_, *readerData_, engine_.get());
     timers_->setHandler([e = engine_.get()](reader::TimerId id) { e->onTimer(id); });
 
     // The help file is looked for where the program was started, not where it is installed.
@@ -113,7 +116,7 @@ TFormVorm::TFormVorm(Prompter* prompter, StartupOptions options, QWidget* parent
     StatusBar1 = new PanelStatusBar(QStringLiteral("StatusBar1"), {250, 50}, this);
     setStatusBar(StatusBar1);
     operationText_ = new OperationText(StatusBar1);
-    storeActions_ = new StoreActions(*engine_, *store_, familyTabs_, *actions_, *prompter_, *Gauge1,
+    storeActions_ = new StoreActions(*readerData_, *store_, familyTabs_, *actions_, *prompter_, *Gauge1,
                                      [this](Family f) { PageControl1->setCurrentIndex(familyInfo(f).tab); }, this);
     routeActions_ = new RouteActions(*routeState_, *routeSources_, *routeTransfer_, *actions_, *prompter_,
                                      [this] { PageControl1->setCurrentIndex(TabRoutes); },
@@ -124,7 +127,7 @@ TFormVorm::TFormVorm(Prompter* prompter, StartupOptions options, QWidget* parent
                                              EnableExchangeActions();
                                      },
                                      this);
-    exportActions_ = new ExportActions(*engine_, *addOns_, *actions_, *prompter_, *Gauge1, this);
+    exportActions_ = new ExportActions(*readerData_, *addOns_, *actions_, *prompter_, *Gauge1, this);
     connectEngine();
 
     loadSettings();
@@ -153,12 +156,12 @@ TFormVorm::TFormVorm(Prompter* prompter, StartupOptions options, QWidget* parent
 
 TFormVorm::~TFormVorm()
 {
-    // The views and their models go before the engine whose grids and lists they show.
-    for (int f = 0; f < 6; ++f)
-        engine_->familyGrid(f).setObserver({});
-    engine_->journalGrid().setObserver({});
-    engine_->diaryGrid().setObserver({});
-    engine_->streets().setObserver({});
+    // The views and their models go before the grids and lists they show.
+    for (const FamilyInfo& info : kFamilies)
+        readerData_->familyGrid(info.family).setObserver({});
+    readerData_->journalGrid().setObserver({});
+    readerData_->diaryGrid().setObserver({});
+    readerData_->streets().setObserver({});
     delete takeCentralWidget();
     channel_->detach();
     engine_.reset();
@@ -183,18 +186,18 @@ void TFormVorm::buildTabs()
     PageControl1->setTabPosition(QTabWidget::South);
     PageControl1->setUsesScrollButtons(true);
     for (const FamilyInfo& info : kFamilies) {
-        auto* tab = new FamilyTab(info.family, engine_->familyGrid(int(info.family)), *views_, *actions_, *statusLink_);
+        auto* tab = new FamilyTab(info.family, readerData_->familyGrid(info.family), *views_, *actions_, *statusLink_);
         familyTabs_[size_t(info.family)] = tab;
         const int index = PageControl1->addTab(tab, familyName(info.family));
         Q_ASSERT(index == info.tab);
     }
-    routesTab_ = new RoutesTab(*routeState_, engine_->streets(), *actions_);
-    journalTab_ = new JournalTab(false, engine_->journalGrid(), *actions_);
-    diaryTab_ = new JournalTab(true, engine_->diaryGrid(), *actions_);
+    routesTab_ = new RoutesTab(*routeState_, readerData_->streets(), *actions_);
+    journalTab_ = new JournalTab(false, readerData_->journalGrid(), *actions_);
+    diaryTab_ = new JournalTab(true, readerData_->diaryGrid(), *actions_);
     settingsPage_ = new SettingsPage(*actions_);
     const std::pair<QWidget*, const char16_t*> others[] = {
         {routesTab_, u"Маршруты"}, {journalTab_, u"Журнал"},   {diaryTab_, u"Дневник"},
-        {new DatabasesTab(engine_->databaseList()), u"Базы"}, {settingsPage_, u"Установки"},
+        {new DatabasesTab(readerData_->databaseList()), u"Базы"}, {settingsPage_, u"Установки"},
     };
     for (const auto& [page, title] : others)
         PageControl1->addTab(page, QString::fromUtf16(title));
@@ -207,7 +210,7 @@ void TFormVorm::connectEngine()
 {
     reader::Engine* e = engine_.get();
     connect(e, &reader::Engine::statusTextChanged, operationText_, &OperationText::show);
-    connect(e, &reader::Engine::headerChanged, this, &TFormVorm::showHeader);
+    connect(readerData_.get(), &reader::ReaderData::headerChanged, this, &TFormVorm::showHeader);
     connect(e, &reader::Engine::gaugeChanged, Gauge1, &Gauge::showProgress);
     connect(e, &reader::Engine::readerActionsChanged, this, &TFormVorm::applyReaderActions);
     connect(e, &reader::Engine::exchangeActionsDisabled, this, &TFormVorm::DisableExchangeActions);
@@ -219,15 +222,16 @@ void TFormVorm::connectEngine()
         if (tab >= 0)
             PageControl1->setCurrentIndex(tab);
     });
-    connect(e, &reader::Engine::settingsReadDone, this, [this] { PageControl1->setCurrentIndex(TabSettings); });
+    connect(readerData_.get(), &reader::ReaderData::settingsReadDone, this,
+            [this] { PageControl1->setCurrentIndex(TabSettings); });
 
-    // The settings page edits the engine's copy of the reader settings; a settings read replaces
-    // it and the page shows the result, and a value the page cannot show (a tariff outside its
+    // The settings page edits the reader settings of the model; a settings read replaces them
+    // and the page shows the result, and a value the page cannot show (a tariff outside its
     // list) is sent back as the page shows it.
-    connect(settingsPage_, &SettingsPage::edited, e, [this] { engine_->settings() = settingsPage_->values(); });
-    connect(e, &reader::Engine::settingsChanged, this, [this] {
-        settingsPage_->setValues(engine_->settings());
-        engine_->settings() = settingsPage_->values();
+    connect(settingsPage_, &SettingsPage::edited, this, [this] { readerData_->settings() = settingsPage_->values(); });
+    connect(readerData_.get(), &reader::ReaderData::settingsChanged, this, [this] {
+        settingsPage_->setValues(readerData_->settings());
+        readerData_->settings() = settingsPage_->values();
     });
     connect(routeTransfer_, &routes::RouteTransfer::started, this, [this] {
         PageControl1->setCurrentIndex(TabRoutes);
@@ -236,26 +240,28 @@ void TFormVorm::connectEngine()
     connect(routesTab_, &RoutesTab::routeNumberChanged, this,
             [this] { applyReaderActions(action(QStringLiteral("ActionTime"))->isEnabled()); });
 
-    // The operations the engine runs itself: each sets its first step after its confirmation.
-    const std::pair<const char*, void (reader::Engine::*)()> operations[] = {
-        {"ActionTime", &reader::Engine::startClockSync},
-        {"ActionReadTarif", &reader::Engine::startReadSettings},
-        {"ActionWriteTarif", &reader::Engine::startWriteSettings},
-        {"ActionReadJournal", &reader::Engine::startReadJournal},
-        {"ActionClearJournal", &reader::Engine::startClearJournal},
-        {"ActionReadDiary", &reader::Engine::startReadDiary},
-        {"ActionClearDiary", &reader::Engine::startClearDiary},
-        {"ActionReadList", &reader::Engine::startReadList},
-        {"ActionFormatStreet", &reader::Engine::startClearStreets},
+    // The reader's own operations: each sets its first step after its confirmation.
+    using reader::ReaderOperations;
+    reader::ReaderOperations* ops = operations_;
+    const std::pair<const char*, void (ReaderOperations::*)()> operations[] = {
+        {"ActionTime", &ReaderOperations::startClockSync},
+        {"ActionReadTarif", &ReaderOperations::startReadSettings},
+        {"ActionWriteTarif", &ReaderOperations::startWriteSettings},
+        {"ActionReadJournal", &ReaderOperations::startReadJournal},
+        {"ActionClearJournal", &ReaderOperations::startClearJournal},
+        {"ActionReadDiary", &ReaderOperations::startReadDiary},
+        {"ActionClearDiary", &ReaderOperations::startClearDiary},
+        {"ActionReadList", &ReaderOperations::startReadList},
+        {"ActionFormatStreet", &ReaderOperations::startClearStreets},
     };
     for (const auto& [name, start] : operations)
-        connect(actions_->action(name), &QAction::triggered, e, start);
+        connect(actions_->action(name), &QAction::triggered, ops, start);
     // The family reads and clears, one action of each per family.
     for (const FamilyInfo& f : kFamilies) {
         const Family family = f.family;
         const FamilyActionNames& names = kFamilyActions[size_t(family)];
-        connect(actions_->action(names.read), &QAction::triggered, e, [e, family] { e->startReadFamily(family); });
-        connect(actions_->action(names.format), &QAction::triggered, e, [e, family] { e->startClearFamily(family); });
+        connect(actions_->action(names.read), &QAction::triggered, ops, [ops, family] { ops->startReadFamily(family); });
+        connect(actions_->action(names.format), &QAction::triggered, ops, [ops, family] { ops->startClearFamily(family); });
     }
 }
 
@@ -263,7 +269,7 @@ void TFormVorm::connectEngine()
 
 void TFormVorm::showHeader()
 {
-    const reader::HeaderPanel& hp = engine_->header();
+    const reader::HeaderPanel& hp = readerData_->header();
     header_->showHeader(hp);
     journalTab_->showReaderCount(hp.journalCount);
     diaryTab_->showReaderCount(hp.diaryCount);
@@ -298,10 +304,10 @@ void TFormVorm::DisableExchangeActions()
 void TFormVorm::EnableExchangeActions()
 {
     ExchangeView view;
-    for (int f = 0; f < 6; ++f)
-        view.familyGridRows[size_t(f)] = engine_->familyGrid(f).rowCount();
-    view.journalRows = engine_->journalGrid().rowCount();
-    view.diaryRows = engine_->diaryGrid().rowCount();
+    for (const FamilyInfo& info : kFamilies)
+        view.familyGridRows[size_t(info.family)] = readerData_->familyGrid(info.family).rowCount();
+    view.journalRows = readerData_->journalGrid().rowCount();
+    view.diaryRows = readerData_->diaryGrid().rowCount();
     view.routeNamed = routesTab_->routeNamed();
     view.routeEntries = routesTab_->routeRowCount();
     // The poll re-applies the enabling every cycle; whether a spreadsheet can be made (settings,
@@ -386,7 +392,7 @@ void TFormVorm::loadSettings()
         tab->setGridHeight(f < settings_.gridHeights.size() ? settings_.gridHeights[f] : tab->gridHeight(), height());
     }
     settingsPage_->setValues(settings_.readerSettings());
-    engine_->settings() = settingsPage_->values();
+    readerData_->settings() = settingsPage_->values();
 }
 
 void TFormVorm::saveSettings()

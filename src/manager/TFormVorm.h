@@ -8,6 +8,7 @@
 #include "manager/CommandLine.h"
 #include "manager/ManagerSettings.h"
 #include "reader/Engine.h"
+#include "reader/ReaderData.h"
 #include "routes/Abbreviations.h"
 
 #include <QDateTime>
@@ -27,6 +28,7 @@ class ReadingStore;
 class ReadingViews;
 } // namespace store
 namespace reader {
+class ReaderOperations;
 class SerialChannel;
 class QtTimerSource;
 class SystemClock;
@@ -86,6 +88,8 @@ public:
     ~TFormVorm() override;
 
     reader::Engine& engine() { return *engine_; }
+    // What the reader link has brought: header, grids, lists, settings.
+    reader::ReaderData& readerData() { return *readerData_; }
     reader::SerialChannel& channel() { return *channel_; }
     Prompter& prompter() { return *prompter_; }
     bool debugMode() const { return commandLine_.debug; }
@@ -147,7 +151,9 @@ private:
     std::unique_ptr<reader::SerialChannel> channel_;
     std::unique_ptr<reader::QtTimerSource> timers_;
     std::unique_ptr<reader::SystemClock> clock_;
+    std::unique_ptr<reader::ReaderData> readerData_;
     std::unique_ptr<reader::Engine> engine_;
+    reader::ReaderOperations* operations_ = nullptr; // the engine's child
     std::unique_ptr<store::ReadingStore> store_;
     std::unique_ptr<store::ReadingViews> views_;
     routes::Abbreviations abbreviations_;

@@ -1,57 +1,21 @@
 #include "reader/Engine.h"
 
 #include "common/Bcd.h"
-#include "common/Cp1251.h"
 #include "common/Error.h"
-#include "common/Families.h"
 #include "common/Prompter.h"
-#include "reader/ReaderClock.h"
 #include "common/Regional.h"
+#include "reader/Poll.h"
+#include "reader/ReaderClock.h"
+#include "reader/ReaderLists.h"
+#include "reader/StreetRead.h"
 
-#include <QDate>
-#include <QTime>
+#include <optional>
 
 namespace tk::reader {
 namespace {
 
-struct PlainStep {
-    int step;
-    uint8_t function;
-    int db; // -1: no payload
-    const char16_t* status;
-};
-
-// Steps whose request is a function code with at most a database number.
-constexpr PlainStep kPlainSteps[] = {
-    {StepVersion, GetVersion, -1, u"Запрос версии"},
-    {StepCountTelv1, GetCount, familyInfo(Family::Telv1).readerDb, u"Запрос числа записей ТЕЛВ (1 тариф)"},
-    {StepCountTelv2, GetCount, familyInfo(Family::Telv2).readerDb, u"Запрос числа записей ТЕЛВ (3 тарифа)"},
-    {StepCountVakl4, GetCount, familyInfo(Family::Vakl4).readerDb, u"Запрос числа записей ВАКЛ-4"},
-    {StepCountVaklDr, GetCount, familyInfo(Family::VaklDr).readerDb, u"Запрос числа записей ВАКЛ-ДР"},
-    {StepCountVaklPdr, GetCount, familyInfo(Family::VaklPdr).readerDb, u"Запрос числа записей ВАКЛ-ПДР"},
-    {StepCountZkv, GetCount, familyInfo(Family::Zkv).readerDb, u"Запрос числа записей ЖКВ"},
-    {StepCountStreets, GetCount, kStreetDb, u"Запрос числа улиц в БД"},
-    {StepClock, GetClock, -1, u"Запрос времени"},
-    {StepReadTariffs, GetTariffs, -1, u"Чтение тарифного расписания"},
-    {StepReadBillingDay, GetBillingDay, -1, u"Чтение расчетного дня и часа"},
-    {StepReadSummer, GetSummerFlag, -1, u"Чтение флага автоперехода"},
-    {StepReadDisplay, GetDisplayMode, -1, u"Чтение режима индикации"},
-    {StepReadPassword, GetPassword, -1, u"Чтение пароля"},
-    {StepJournalCount, GetCount, kJournalDb, u"Запрос числа записей журнала"},
-    {StepJournalFirst, ReadFirst, kJournalDb, u"Чтение журнала"},
-    {StepJournalNext, ReadNext, kJournalDb, u"Чтение журнала"},
-    {StepJournalClear, ClearDb, kJournalDb, u"Очистка данных журнала"},
-    {StepDiaryCount, GetCount, kDiaryDb, u"Запрос числа записей дневника"},
-    {StepDiaryFirst, ReadFirst, kDiaryDb, u"Чтение дневника"},
-    {StepDiaryNext, ReadNext, kDiaryDb, u"Чтение дневника"},
-    {StepDiaryClear, ClearDb, kDiaryDb, u"Очистка данных дневника"},
-    {StepStreetFirst, ReadFirst, kStreetDb, u"Чтение данных БД \"Улицы\""},
-    {StepStreetNext, ReadNext, kStreetDb, u"Чтение данных БД \"Улицы\""},
-    {StepStreetClock, GetClock, -1, u"Запрос времени"},
-    {StepStreetClear, ClearDb, kStreetDb, u"Очистка данных БД \"Улицы\""},
-};
-
-// The shortest normal reply each function's handler reads; a shorter one is not acted upon.
+// The shortest normal reply of each function that the engine and the chains read; a shorter
+// one is not acted upon.
 int minReplyLength(uint8_t function)
 {
     switch (function) {
@@ -66,38 +30,75 @@ int minReplyLength(uint8_t function)
     }
 }
 
-constexpr int kStreetRecordLength = 16;
-
-QStringList titles(std::initializer_list<const char16_t*> names)
+// The functions whose reply carries the database of the request at byte 2 (the others answer
+// with their data or a bare acknowledgement).
+bool replyNamesDatabase(uint8_t function)
 {
-    QStringList out;
-    for (const char16_t* n : names)
-        out << QString::fromUtf16(n);
-    return out;
+    return function == GetCount || function == ReadFirst || function == ReadNext || function == GetDbName
+        || function == WriteRecord;
+}
+
+// The database byte of a reply answers the one asked. Route databases (8-62) may carry house
+// number bits in the top two bits of that byte, in a 13-byte route record sent or read back;
+// for them the low six bits name the database.
+bool sameDatabase(int asked, int answered)
+{
+    if (asked == answered)
+        return true;
+    const int route = asked & 0x3F;
+    return route >= 8 && route <= 62 && route == (answered & 0x3F);
 }
 
 } // namespace
 
-Engine::Engine(ReaderPort& port, TimerSource& timers, Clock& clock, Prompter& prompter, QObject* parent)
-    : QObject(parent), port_(port), timers_(timers), clock_(clock), prompter_(prompter)
+// The engine as its chains see it.
+class Engine::ChainSide final : public ChainEngine {
+public:
+    explicit ChainSide(Engine& engine) : e_(engine) {}
+
+    int stepNo() const override { return e_.stepNo_; }
+    void setStepNo(int step) override { e_.stepNo_ = step; }
+    void prepareChain(bool disableExchangeActions) override { e_.prepareChain(disableExchangeActions); }
+    void announce(Operation operation, Family family) override { emit e_.operationStarted(operation, family); }
+    Prompter& prompter() override { return e_.prompter_; }
+    QDateTime now() const override { return e_.clock_.now(); }
+    int firmwareWord() const override { return e_.firmwareWord_; }
+    bool clockDue() const override { return e_.clockDue_; }
+    const DbNames& dbNames() const override { return e_.dbNames_; }
+    StreetList& streets() override { return e_.data_.streets(); }
+    void setGauge(int position, int maximum) override { e_.setGauge(position, maximum); }
+    int gaugePosition() const override { return e_.gaugePos_; }
+    int gaugeMaximum() const override { return e_.gaugeMax_; }
+
+private:
+    Engine& e_;
+};
+
+Engine::Engine(ReaderData& data, ReaderPort& port, TimerSource& timers, Clock& clock, Prompter& prompter,
+               QObject* parent)
+    : QObject(parent), data_(data), port_(port), timers_(timers), clock_(clock), prompter_(prompter),
+      chainSide_(std::make_unique<ChainSide>(*this))
 {
-    const QStringList common = titles({u"лиц.счет", u"улица", u"дом", u"счетчик", u"дата", u"время", u"статус"});
-    const QStringList multiTariff = common
-        + titles({u"1 тариф", u"2 тариф", u"3 тариф", u"1 тар.на расч.", u"2 тар.на расч.", u"3 тар.на расч.",
-                  u"контр. сумма", u"нараб.", u"коррекции", u"разница", u"маршрут"});
-    familyGrid(int(Family::Telv1)).setTitles(common + titles({u"показания", u"маршрут"}));
-    for (Family f : {Family::Telv2, Family::Vakl4, Family::VaklDr, Family::VaklPdr})
-        familyGrid(int(f)).setTitles(multiTariff);
-    familyGrid(int(Family::Zkv)).setTitles(titles({u"номер", u"первый сеанс", u"последний сеанс",
-        u"начальные показания", u"конечные показания", u"начальная сессия", u"конечная сессия",
-        u"счетчик приемов", u"канал 0", u"канал 1", u"канал 2", u"канал 3"}));
-    journalGrid_.setTitles(titles({u"счетчик", u"тип", u"дата", u"1 тар.", u"2 тар.", u"3 тар.", u"нараб."}));
-    diaryGrid_.setTitles(
-        titles({u"счетчик", u"тип", u"запись", u"время", u"статус", u"1 тар.", u"2 тар.", u"3 тар."}));
-    databaseList_ = TextList(titles({u"№ ", u"Название", u"Записи"}));
+    poll_ = std::make_unique<Poll>(*this);
+    addChain(*poll_);
+    streetRead_ = std::make_unique<StreetRead>(*this);
 }
 
 Engine::~Engine() = default;
+
+ChainEngine& Engine::addChain(Chain& chain)
+{
+    chains_.push_back(&chain);
+    return *chainSide_;
+}
+
+Chain* Engine::chainOwning(int step) const
+{
+    for (Chain* c : chains_)
+        if (c->ownsStep(step))
+            return c;
+    return nullptr;
+}
 
 void Engine::startTicking()
 {
@@ -131,6 +132,13 @@ void Engine::setReaderActions(bool on)
     emit readerActionsChanged(on);
 }
 
+void Engine::prepareChain(bool disableExchangeActions)
+{
+    setReaderActions(false);
+    if (disableExchangeActions)
+        emit exchangeActionsDisabled();
+}
+
 void Engine::addLog(const QString& rest)
 {
     if (!log_)
@@ -144,33 +152,12 @@ void Engine::connectLink()
     if (linkUp_)
         return;
     dbNames_.fill(QString());
-    streets_.clear();
+    data_.streets().clear();
     port_.open();
     linkUp_ = true;
     emit linkChanged(true);
     stepNo_ = StepVersion;
     runStep();
-}
-
-void Engine::prepareChain(bool disableExchangeActions)
-{
-    setReaderActions(false);
-    if (disableExchangeActions)
-        emit exchangeActionsDisabled();
-}
-
-void Engine::startOperation(Operation operation, bool disableExchangeActions, Family family)
-{
-    prepareChain(disableExchangeActions);
-    emit operationStarted(operation, family);
-}
-
-Chain* Engine::chainOwning(int step) const
-{
-    for (Chain* c : chains_)
-        if (c->ownsStep(step))
-            return c;
-    return nullptr;
 }
 
 void Engine::disconnectLink()
@@ -186,7 +173,7 @@ void Engine::disconnectLink()
         emit linkChanged(false);
     emit exchangeActionsEnabled();
 
-    changeHeader([](HeaderPanel& h) {
+    data_.changeHeader([](HeaderPanel& h) {
         h.version.clear();
         h.build.clear();
         // Every count goes: a count left standing would describe a reader no longer connected.
@@ -199,65 +186,27 @@ void Engine::disconnectLink()
     setGauge(0, gaugeMax_);
 }
 
-Request Engine::requestFor(int step)
-{
-    if (Chain* chain = chainOwning(step))
-        return chain->request(step);
-    for (Family f : {Family::Telv1, Family::Telv2, Family::Vakl4, Family::VaklDr, Family::VaklPdr, Family::Zkv}) {
-        const FamilySteps& fs = familySteps(f);
-        const QByteArray db(1, char(familyInfo(f).readerDb));
-        const QString name = familyName(f);
-        if (step == fs.first)
-            return {ReadFirst, db, QStringLiteral("Чтение данных ") + name};
-        if (step == fs.next)
-            return {ReadNext, db, QStringLiteral("Чтение данных ") + name};
-        if (step == fs.clock)
-            return {GetClock, {}, QStringLiteral("Запрос времени")};
-        if (step == fs.name)
-            return {GetDbName, QByteArray(1, char(workIndex_)), QStringLiteral("Чтение заголовков")};
-        if (step == fs.clear)
-            return {ClearDb, db, QStringLiteral("Очистка данных ") + name};
-    }
-    switch (step) {
-    case StepSetClock: return {SetClock, encodeReaderClock(clock_.now()), QStringLiteral("Установка времени")};
-    case StepWriteTariffs: return {SetTariffs, settingsPayload(step), QStringLiteral("Запись тарифного расписания")};
-    case StepWriteBillingDay:
-        return {SetBillingDay, settingsPayload(step), QStringLiteral("Запись расчетного дня и часа")};
-    case StepWriteSummer: return {SetSummerFlag, settingsPayload(step), QStringLiteral("Запись флага автоперехода")};
-    case StepWriteDisplay: return {SetDisplayMode, settingsPayload(step), QStringLiteral("Запись режима индикации")};
-    case StepWritePassword: return {SetPassword, settingsPayload(step), QStringLiteral("Запись пароля")};
-    case StepListName: return {GetDbName, QByteArray(1, char(workIndex_)), QStringLiteral("Чтение заголовков")};
-    case StepListCount:
-        return {GetCount, QByteArray(1, char(workIndex_)), QStringLiteral("Запрос числа записей БД")};
-    default: break;
-    }
-    for (const PlainStep& s : kPlainSteps) {
-        if (s.step == step) {
-            Request r;
-            r.function = s.function;
-            if (s.db >= 0)
-                r.payload.append(char(s.db));
-            r.status = QString::fromUtf16(s.status);
-            return r;
-        }
-    }
-    throw Error(QStringLiteral("Шаг обмена %1 не определён").arg(step));
-}
-
 void Engine::runStep()
 {
     if (!linkUp_)
         return;
-    Request request;
-    try {
-        request = requestFor(stepNo_);
-    } catch (const Error&) {
+    std::optional<Request> request;
+    if (Chain* chain = chainOwning(stepNo_)) {
+        try {
+            request = chain->request(stepNo_);
+        } catch (const Error&) {
+            // The chain cannot build it (it has told the user why, where the user must know).
+        }
+    }
+    if (!request) {
         // A step without a request would leave the link waiting for nothing; resume the poll.
         stepNo_ = StepVersion;
-        request = requestFor(stepNo_);
+        request = poll_->request(stepNo_);
     }
-    setStatusText(request.status);
-    send(buildFrame(request.function, request.payload));
+    const bool namesDb = replyNamesDatabase(request->function) && !request->payload.isEmpty();
+    outstanding_ = {stepNo_, request->function, namesDb ? int(uint8_t(request->payload.at(0))) : -1};
+    setStatusText(request->status);
+    send(buildFrame(request->function, request->payload));
 }
 
 void Engine::send(const QByteArray& frame)
@@ -315,7 +264,7 @@ void Engine::onTimeout()
     dbNames_.fill(QString());
     const Chain* chain = chainOwning(stepNo_);
     if (!chain || !chain->keepsStreetsOnTimeout(stepNo_))
-        streets_.clear();
+        data_.streets().clear();
     addLog(QStringLiteral(" Timeout"));
     runStep();
 }
@@ -368,83 +317,91 @@ void Engine::processReply()
 
 void Engine::onErrorAnswer(int code)
 {
+    // Only bit 7 of the function byte marks an error answer; the rest of it is not looked at, so
+    // the answer is taken as the reader's word on the request that is out.
     dispatching_ = true;
     if (code == 5) {
         stepNo_ = StepVersion;
         prompter_.error(QStringLiteral("Ошибка при записи БД ридера"), QStringLiteral("Недостаточно памяти ридера."));
-    } else if (code == 4) {
+    } else if (code == 4 && stepNo_ == outstanding_.step) {
+        // A chain hears of refusals of its own requests only, not of the one a chain started
+        // since then found outstanding.
         if (Chain* chain = chainOwning(stepNo_))
             chain->onRefused();
-        else
-            onRefused();
     }
     dispatching_ = false;
     // Any other code leaves the step as it is, so the request goes out again.
     runStep();
 }
 
+bool Engine::answersOutstanding() const
+{
+    const uint8_t function = rx_.function();
+    // A reply too short for what its function carries is no answer either.
+    if (function != outstanding_.function || rx_.length() < minReplyLength(function))
+        return false;
+    return outstanding_.db < 0 || sameDatabase(outstanding_.db, rx_.at(2));
+}
+
 void Engine::dispatch()
 {
+    // A reply that does not answer the request out (a function never sent, another database, a
+    // stray frame) is dropped; the current step's request goes out again and the poll stays alive.
     dispatching_ = true;
-    const uint8_t function = rx_.function();
-    // A reply too short for its function, or of a function never sent, is not acted upon; the
-    // current step's request goes out again and the poll stays alive.
-    if (isKnownFunction(function) && rx_.length() >= minReplyLength(function)) {
-        // The handlers act on a step of the engine's own only; for a chain's step they do just
-        // what every reply of the kind does (DbNames, header counts, clock), and the chain acts.
-        Chain* chain = chainOwning(stepNo_);
-        switch (function) {
-        case GetVersion: onVersion(); break;
-        case GetClock: onClock(); break;
-        case GetCount: onCount(); break;
-        case GetDbName: onDbName(); break;
-        case GetTariffs:
-        case GetBillingDay:
-        case GetSummerFlag:
-        case GetDisplayMode:
-        case GetPassword: onSettingsReply(function); break;
-        case SetClock:
-        case WriteRecord:
-        case ClearDb:
-        case SetDbName:
-        case SetTariffs:
-        case SetBillingDay:
-        case SetSummerFlag:
-        case SetDisplayMode:
-        case SetPassword: onAcknowledgement(function); break;
-        case ReadFirst:
-        case ReadNext: onRead(); break;
-        default: break;
-        }
-        if (chain)
-            chain->onReply(rx_);
+    if (answersOutstanding()) {
+        showReply();
+        // A chain started since the request went out: the reply has been shown, and the new
+        // chain's first request follows.
+        if (stepNo_ == outstanding_.step)
+            if (Chain* chain = chainOwning(stepNo_))
+                chain->onReply(rx_);
     }
     dispatching_ = false;
     runStep();
 }
 
-void Engine::onVersion()
+// What every reply of a kind does, whichever step asked for it.
+void Engine::showReply()
 {
-    const uint8_t version = rx_.at(2);
-    const uint8_t build = rx_.at(3);
-    changeHeader([&](HeaderPanel& h) {
-        h.version = QString::number(BcdToByte(version));
-        h.build = QString::number(BcdToByte(build));
-    });
-    firmwareWord_ = version * 256 + build;
-    setGauge(0, gaugeMax_);
-    // A chain started while this reply was outstanding keeps its actions disabled until it ends.
-    if (stepNo_ == StepVersion) {
-        setReaderActions(true);
-        emit exchangeActionsEnabled();
-        stepNo_ = StepCountTelv1;
+    switch (rx_.function()) {
+    case GetVersion: {
+        const uint8_t version = rx_.at(2);
+        const uint8_t build = rx_.at(3);
+        data_.changeHeader([&](HeaderPanel& h) {
+            h.version = QString::number(BcdToByte(version));
+            h.build = QString::number(BcdToByte(build));
+        });
+        firmwareWord_ = version * 256 + build;
+        setGauge(0, gaugeMax_);
+        return;
+    }
+    case GetClock: {
+        const uint8_t* image = rx_.data() + 2;
+        data_.changeHeader([&](HeaderPanel& h) {
+            h.readerDate = regional::shortDate(readerClockDate(image));
+            h.readerTime = regional::longTime(readerClockTime(image));
+        });
+        clockDue_ = false;
+        return;
+    }
+    case GetCount:
+        showCount(rx_.at(2), rx_.at(3) | (rx_.at(4) << 8));
+        return;
+    case GetDbName: {
+        const int db = rx_.at(2);
+        if (rx_.length() == 15 && db < kDatabaseCount)
+            dbNames_[size_t(db)] = decodeDbName(rx_.data());
+        return;
+    }
+    default:
+        return;
     }
 }
 
 void Engine::showCount(int db, int count)
 {
     const QString text = QString::number(count);
-    changeHeader([&](HeaderPanel& h) {
+    data_.changeHeader([&](HeaderPanel& h) {
         if (const auto family = familyOfReaderDb(db)) {
             // ВАКЛ-ПДР and ЖКВ exist from firmware 6.01 on; below it their fields stay empty.
             const bool newFamily = *family == Family::VaklPdr || *family == Family::Zkv;
@@ -459,95 +416,6 @@ void Engine::showCount(int db, int count)
         default: break;
         }
     });
-}
-
-void Engine::onCount()
-{
-    const int db = rx_.at(2);
-    const int count = rx_.at(3) | (rx_.at(4) << 8);
-    showCount(db, count);
-    if (stepNo_ >= StepCountTelv1 && stepNo_ < StepCountStreets) {
-        ++stepNo_;
-    } else if (stepNo_ == StepCountStreets && db == kStreetDb) {
-        if (count == streets_.size()) {
-            stepNo_ = StepClock;
-        } else {
-            prepareChain(true);
-            // Read the base anew rather than append a second copy to what is listed.
-            streets_.clear();
-            stepNo_ = StepStreetFirst;
-        }
-    } else if (stepNo_ == StepJournalCount || stepNo_ == StepDiaryCount) {
-        const bool journal = stepNo_ == StepJournalCount;
-        if (db == (journal ? kJournalDb : kDiaryDb)) {
-            setGauge(0, count);
-            (journal ? journalGrid_ : diaryGrid_).clear();
-            stepNo_ = count > 0 ? (journal ? StepJournalFirst : StepDiaryFirst) : StepVersion;
-        }
-    } else if (stepNo_ == StepListCount && db == workIndex_) {
-        setGauge(gaugePos_ + 1, gaugeMax_);
-        databaseList_.setCell(databaseList_.rowCount() - 1, 2, QString::number(count));
-        ++workIndex_;
-        stepNo_ = workIndex_ >= kDatabaseCount ? StepVersion : StepListName;
-    }
-}
-
-QString Engine::clockDateText(const uint8_t* image)
-{
-    return regional::shortDate(readerClockDate(image));
-}
-
-QString Engine::clockTimeText(const uint8_t* image)
-{
-    return regional::longTime(readerClockTime(image));
-}
-
-void Engine::showClock(const uint8_t* image)
-{
-    changeHeader([&](HeaderPanel& h) {
-        h.readerDate = clockDateText(image);
-        h.readerTime = clockTimeText(image);
-    });
-}
-
-void Engine::onClock()
-{
-    showClock(rx_.data() + 2);
-    clockDue_ = false;
-    if (onFamilyStep(GetClock))
-        return;
-    if (stepNo_ == StepClock)
-        stepNo_ = StepVersion;
-    else if (stepNo_ == StepStreetClock)
-        stepNo_ = StepStreetNext;
-}
-
-void Engine::onRead()
-{
-    const int db = rx_.at(2);
-    if (db == kStreetDb)
-        onStreetRecord(rx_.length() == kStreetRecordLength);
-    else if (db == kJournalDb || db == kDiaryDb)
-        onListRecord(db == kJournalDb);
-    else
-        onFamilyRecord(db);
-    // Replies of databases without a read in progress are not decoded; the step stays.
-}
-
-void Engine::onStreetRecord(bool isRecord)
-{
-    if (stepNo_ != StepStreetFirst && stepNo_ != StepStreetNext)
-        return;
-    if (!isRecord) {
-        stepNo_ = StepVersion;
-        return;
-    }
-    QByteArray name;
-    for (int i = 4; i < kStreetRecordLength; ++i)
-        if (rx_.at(i) > 31)
-            name.append(char(rx_.at(i)));
-    streets_.append(rx_.at(3), fromCp1251(name));
-    stepNo_ = clockDue_ ? StepStreetClock : StepStreetNext;
 }
 
 } // namespace tk::reader

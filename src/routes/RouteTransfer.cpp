@@ -19,9 +19,8 @@ constexpr int kLastListDb = 7; // databases 0-7 hold readings, streets, journal 
 } // namespace
 
 RouteTransfer::RouteTransfer(Engine& engine, RouteState& state, RouteSources& sources, const Abbreviations& abbreviations)
-    : QObject(&engine), engine_(engine), state_(state), sources_(sources), abbreviations_(abbreviations)
+    : QObject(&engine), engine_(engine.addChain(*this)), state_(state), sources_(sources), abbreviations_(abbreviations)
 {
-    engine_.addChain(*this);
 }
 
 int RouteTransfer::db() const

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace tk::reader {
+class ChainEngine;
 class Engine;
 }
 
@@ -76,7 +77,7 @@ private:
     bool lastRouteDbPassed() const;
     void advanceGauge();
 
-    reader::Engine& engine_;
+    reader::ChainEngine& engine_;
     RouteState& state_;
     RouteSources& sources_;
     const Abbreviations& abbreviations_;

@@ -81,7 +81,7 @@ protected:
         options.addOns = &test::builtAddOns();
         window_ = std::make_unique<manager::TFormVorm>(&prompter_, options);
         window_->show();
-        window_->engine().familyGrid(int(Family::Vakl4)).appendRecord(
+        window_->readerData().familyGrid(Family::Vakl4).appendRecord(
             {"1", "ЛЕНИНА", "12", "000042", QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat), "12:30",
              "32", "100", "200", "0", "0", "0", "0", "17", "1:05", "0", "0", "Центр"});
         emit window_->engine().exchangeActionsEnabled();
@@ -152,7 +152,7 @@ TEST_F(DbmsExportAction, CancelInTheLoginEndsTheExportWithItsFailureAndTheProgra
     QApplication::processEvents();
     EXPECT_FALSE(quitAsked);
     EXPECT_TRUE(window_->isVisible());
-    EXPECT_EQ(3, window_->engine().familyGrid(int(Family::Vakl4)).rowCount()) << "the grid is kept";
+    EXPECT_EQ(3, window_->readerData().familyGrid(Family::Vakl4).rowCount()) << "the grid is kept";
 
     // The next export asks again; now the user gets in and the reading goes to the database.
     whenLoginShows([](TLogin& login) {

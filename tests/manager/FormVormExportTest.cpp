@@ -83,7 +83,7 @@ protected:
         EXPECT_TRUE(prompter_.allAnswered());
     }
 
-    TextGrid& grid(Family f) { return window_->engine().familyGrid(int(f)); }
+    TextGrid& grid(Family f) { return window_->readerData().familyGrid(f); }
     QAction* action(const char* name) const { return window_->action(QString::fromLatin1(name)); }
     // What the window does when a reader operation ends.
     void exchangeEnded() { emit window_->engine().exchangeActionsEnabled(); }
@@ -101,7 +101,7 @@ TEST_F(FormVormExport, ExportsAreOfferedByWhatTheirGridHoldsAndWhetherASpreadshe
     start();
     grid(Family::Telv2).appendRecord(kReading);
     grid(Family::Zkv).appendRecord({"77"});
-    window_->engine().journalGrid().appendRecord({"000123"});
+    window_->readerData().journalGrid().appendRecord({"000123"});
 
     for (const bool spreadsheet : {true, false}) {
         SCOPED_TRACE(spreadsheet ? "spreadsheet files can be made" : "no folder for spreadsheet files");
@@ -160,8 +160,8 @@ TEST_F(FormVormExport, JournalAndDiarySpreadsheetsCarryTheirNames)
         TextGrid& grid;
         QString title;
     } cases[] = {
-        {"ActionExportJournal", window_->engine().journalGrid(), "Журнал"},
-        {"ActionExportDiary", window_->engine().diaryGrid(), "Дневник"},
+        {"ActionExportJournal", window_->readerData().journalGrid(), "Журнал"},
+        {"ActionExportDiary", window_->readerData().diaryGrid(), "Дневник"},
     };
     for (const auto& c : cases)
         c.grid.appendRecord({"000123", "ТЕЛВ-2"});

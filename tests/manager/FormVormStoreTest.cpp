@@ -87,7 +87,7 @@ protected:
         EXPECT_TRUE(prompter_.allAnswered());
     }
 
-    tk::TextGrid& grid(Family f) { return window_->engine().familyGrid(int(f)); }
+    tk::TextGrid& grid(Family f) { return window_->readerData().familyGrid(f); }
     QAction* action(const char* name) const { return window_->action(QString::fromLatin1(name)); }
     QString panel(Family f, int i) const { return tk::test::familyStatusBarOf(*window_, int(size_t(f)))->panelText(i); }
     // The dialog answers when the erase shows it.
@@ -237,7 +237,7 @@ TEST_F(FormVormStore, EmptyingAGridDisablesItsWriteAndSpreadsheetExportAndShowsZ
     EXPECT_EQ(5, grid(Family::Zkv).rowCount()) << "other grids are left alone";
 
     // The header keeps changing while the link is up; the emptied grid's panel stays at 0.
-    emit window_->engine().headerChanged();
+    emit window_->readerData().headerChanged();
     EXPECT_EQ("0", str(panel(Family::Vakl4, 0)));
 
     action("ActionClear_Zkv")->trigger();

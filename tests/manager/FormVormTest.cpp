@@ -303,7 +303,7 @@ TEST_F(FormVormTest, LinkStateSwitchesThePortControls)
 TEST_F(FormVormTest, ReaderActionsFollowTheEngineAndTheRouteList)
 {
     tk::reader::Engine& engine = window_->engine();
-    engine.setReaderActions(true);
+    emit engine.readerActionsChanged(true);
     EXPECT_TRUE(action("ActionTime")->isEnabled());
     EXPECT_TRUE(action("ActionReadTarif")->isEnabled());
     EXPECT_TRUE(control<QWidget>("BtnReadTarif")->isEnabled()); // the settings page's button follows its action
@@ -315,7 +315,7 @@ TEST_F(FormVormTest, ReaderActionsFollowTheEngineAndTheRouteList)
     control<QSpinBox>("SpinRoute")->setValue(5);
     EXPECT_TRUE(action("ActionWriteRoute")->isEnabled());
 
-    engine.setReaderActions(false);
+    emit engine.readerActionsChanged(false);
     EXPECT_FALSE(action("ActionTime")->isEnabled());
     EXPECT_FALSE(action("ActionWriteRoute")->isEnabled());
     EXPECT_FALSE(control<QWidget>("BtnReadTarif")->isEnabled());
@@ -331,8 +331,8 @@ TEST_F(FormVormTest, ExchangeEnablingLooksAtEachFamilysOwnGrid)
     EXPECT_FALSE(action("ActionClear_1")->isEnabled());
     EXPECT_FALSE(action("ActionLoadRoute")->isEnabled());
 
-    engine.familyGrid(int(tk::Family::Vakl4)).appendRecord({QStringLiteral("42")});
-    engine.journalGrid().appendRecord({QStringLiteral("000123")});
+    window_->readerData().familyGrid(tk::Family::Vakl4).appendRecord({QStringLiteral("42")});
+    window_->readerData().journalGrid().appendRecord({QStringLiteral("000123")});
     tk::test::part<QLineEdit>(*window_, "EditRoute")->setText(QStringLiteral("Маршрут 1"));
     emit engine.exchangeActionsEnabled();
     EXPECT_TRUE(action("ActionClear_1")->isEnabled());
@@ -359,16 +359,16 @@ TEST_F(FormVormTest, EngineStatusAndGaugeReachTheWindow)
     tk::reader::Engine& engine = window_->engine();
     emit engine.statusTextChanged(QStringLiteral("Запрос версии"));
     EXPECT_EQ(QStringLiteral("Запрос версии"), control<PanelStatusBar>("StatusBar1")->panelText(0));
-    engine.setGauge(3, 12);
+    emit engine.gaugeChanged(3, 12);
     EXPECT_EQ(12, control<QProgressBar>("Gauge1")->maximum());
     EXPECT_EQ(3, control<QProgressBar>("Gauge1")->value());
-    engine.setGauge(0, 0); // an empty count must not turn the gauge into a busy indicator
+    emit engine.gaugeChanged(0, 0); // an empty count must not turn the gauge into a busy indicator
     EXPECT_LT(0, control<QProgressBar>("Gauge1")->maximum());
 }
 
 TEST_F(FormVormTest, StreetListShowsTheEnginesStreets)
 {
-    window_->engine().streets().append(5, QStringLiteral("САДОВАЯ"));
+    window_->readerData().streets().append(5, QStringLiteral("САДОВАЯ"));
     QAbstractItemModel* m = control<QTableView>("ListStreet")->model();
     ASSERT_EQ(1, m->rowCount());
     EXPECT_EQ(QStringLiteral("5"), m->index(0, 0).data().toString());
@@ -377,7 +377,7 @@ TEST_F(FormVormTest, StreetListShowsTheEnginesStreets)
 
 TEST_F(FormVormTest, DatabaseListShowsTheEnginesList)
 {
-    window_->engine().databaseList().append({QStringLiteral("8"), QStringLiteral("ЛЕСНАЯ 1"), QStringLiteral("12")});
+    window_->readerData().databaseList().append({QStringLiteral("8"), QStringLiteral("ЛЕСНАЯ 1"), QStringLiteral("12")});
     QAbstractItemModel* m = control<QTableView>("ListDb")->model();
     ASSERT_EQ(1, m->rowCount());
     EXPECT_EQ(QStringLiteral("ЛЕСНАЯ 1"), m->index(0, 1).data().toString());
@@ -386,14 +386,14 @@ TEST_F(FormVormTest, DatabaseListShowsTheEnginesList)
 
 TEST_F(FormVormTest, SettingsPageAndTheEnginesReaderSettingsStayTogether)
 {
-    tk::reader::Engine& engine = window_->engine();
+    tk::reader::ReaderData& data = window_->readerData();
     // What the page shows is what a settings write sends.
     tk::test::tariffBoxOf(*window_, int(2))->setCurrentIndex(0);
     tk::test::zoneTimeOf(*window_, int(4))->setTime(QTime(18, 15));
     tk::test::indiBoxOf(*window_, int(3))->setChecked(true);
     tk::test::part<QSpinBox>(*window_, "SpinCountDay")->setValue(20);
     tk::test::part<QLineEdit>(*window_, "EditPassword")->setText(QStringLiteral("777"));
-    const tk::reader::ReaderSettings& r = engine.settings();
+    const tk::reader::ReaderSettings& r = data.settings();
     EXPECT_EQ(QStringLiteral("1"), r.zones[2].tariff);
     EXPECT_EQ(QTime(18, 15), r.zones[4].start);
     EXPECT_EQ(8, r.display);
@@ -401,13 +401,13 @@ TEST_F(FormVormTest, SettingsPageAndTheEnginesReaderSettingsStayTogether)
     EXPECT_EQ(777, r.passwordValue());
 
     // What a settings read brings is shown.
-    engine.settings().zones[0] = {QStringLiteral("3"), QTime(1, 30)};
-    engine.settings().oneTariff = false;
-    engine.settings().billingHour = 22;
-    engine.settings().summer = false;
-    engine.settings().display = 5;
-    engine.settings().password = QStringLiteral("4660");
-    emit engine.settingsChanged();
+    data.settings().zones[0] = {QStringLiteral("3"), QTime(1, 30)};
+    data.settings().oneTariff = false;
+    data.settings().billingHour = 22;
+    data.settings().summer = false;
+    data.settings().display = 5;
+    data.settings().password = QStringLiteral("4660");
+    emit data.settingsChanged();
     EXPECT_EQ(QStringLiteral("3"), tk::test::tariffBoxOf(*window_, int(0))->currentText());
     EXPECT_EQ(QTime(1, 30), tk::test::zoneTimeOf(*window_, int(0))->time());
     EXPECT_FALSE(tk::test::part<QCheckBox>(*window_, "CheckOneTarif")->isChecked());
@@ -419,16 +419,16 @@ TEST_F(FormVormTest, SettingsPageAndTheEnginesReaderSettingsStayTogether)
     EXPECT_EQ(QStringLiteral("4660"), tk::test::part<QLineEdit>(*window_, "EditPassword")->text());
 
     // A tariff the pick list does not hold leaves the page and the settings as the page shows them.
-    engine.settings().zones[1].tariff = QStringLiteral("7");
-    emit engine.settingsChanged();
+    data.settings().zones[1].tariff = QStringLiteral("7");
+    emit data.settingsChanged();
     EXPECT_EQ(QStringLiteral("2"), tk::test::tariffBoxOf(*window_, int(1))->currentText());
-    EXPECT_EQ(QStringLiteral("2"), engine.settings().zones[1].tariff);
+    EXPECT_EQ(QStringLiteral("2"), data.settings().zones[1].tariff);
 }
 
 TEST_F(FormVormTest, ReaderOperationsStartFromTheirActions)
 {
     tk::reader::Engine& engine = window_->engine();
-    engine.setReaderActions(true);
+    emit engine.readerActionsChanged(true);
     const int before = engine.stepNo();
 
     prompter_.expect(QStringLiteral("Очистка ридера"), QStringLiteral("Данные в БД ридера \"Журнал\" будут уничтожены !"),

@@ -153,7 +153,7 @@ protected:
     // Records whose status column holds the given texts; the column before it holds a number too.
     QTableView* gridWithStatuses(Family f, const QStringList& statuses)
     {
-        tk::TextGrid& grid = window_->engine().familyGrid(int(f));
+        tk::TextGrid& grid = window_->readerData().familyGrid(f);
         for (const QString& s : statuses) {
             QStringList cells;
             for (int c = 0; c < grid.columnCount(); ++c)

@@ -68,7 +68,9 @@ struct CoreHarness {
     sim::DeviceCore core{sim::DeviceState{}, [this] { return time.now(); }};
     CoreLink link{time, core};
     ScriptedPrompter prompter;
-    reader::Engine engine{link, time, time, prompter};
+    reader::ReaderData data;
+    reader::Engine engine{data, link, time, time, prompter};
+    reader::ReaderOperations ops{engine, data};
 
     CoreHarness()
     {

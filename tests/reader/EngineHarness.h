@@ -1,6 +1,8 @@
 #pragma once
-// The engine with a recording port, a manual clock and a scripted prompter.
+// The engine and the reader's own operations with a recording port, a manual clock and a
+// scripted prompter.
 #include "reader/Engine.h"
+#include "reader/ReaderOperations.h"
 #include "common/Error.h"
 #include "ManualTime.h"
 #include "ScriptedPrompter.h"
@@ -56,7 +58,9 @@ struct Harness {
     ManualTime time;
     RecordingPort port;
     ScriptedPrompter prompter;
-    reader::Engine engine{port, time, time, prompter};
+    reader::ReaderData data;
+    reader::Engine engine{data, port, time, time, prompter};
+    reader::ReaderOperations ops{engine, data};
     QStringList log;
 
     Harness()
@@ -107,7 +111,7 @@ struct Harness {
         reply(GetVersion, bytes({version, build}));
         for (int db : {2, 0, 1, 3, 4, 63})
             reply(GetCount, bytes({db, 10 + db, 0}));
-        reply(GetCount, bytes({5, engine.streets().size(), 0}));
+        reply(GetCount, bytes({5, data.streets().size(), 0}));
     }
     void answerPoll(uint8_t version = 0x06, uint8_t build = 0x01)
     {

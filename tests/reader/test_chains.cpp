@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Chains, SettingsWrittenAreWhatTheReaderGetsAndReadBackTheSame)
 {
-    ReaderSettings& s = h.engine.settings();
+    ReaderSettings& s = h.data.settings();
     s.oneTariff = false;
     s.zones = {{{"1", QTime(0, 0)}, {"2", QTime(7, 0)}, {"3", QTime(9, 15)},
                 {"1", QTime(12, 0)}, {"3", QTime(18, 45)}, {"2", QTime(23, 30)}}};
@@ -47,7 +47,7 @@ TEST_F(Chains, SettingsWrittenAreWhatTheReaderGetsAndReadBackTheSame)
     s.password = "51234";
     const ReaderSettings written = s;
 
-    h.engine.startWriteSettings();
+    h.ops.startWriteSettings();
     EXPECT_FALSE(h.engine.readerActionsOn());
     ASSERT_TRUE(h.runChain());
     const sim::DeviceState& st = h.core.state();
@@ -62,7 +62,7 @@ TEST_F(Chains, SettingsWrittenAreWhatTheReaderGetsAndReadBackTheSame)
     EXPECT_EQ(51234, st.password);
 
     s = ReaderSettings{};
-    h.engine.startReadSettings();
+    h.ops.startReadSettings();
     ASSERT_TRUE(h.runChain());
     EXPECT_FALSE(s.oneTariff);
     for (int k = 0; k < 6; ++k) {
@@ -77,12 +77,12 @@ TEST_F(Chains, SettingsWrittenAreWhatTheReaderGetsAndReadBackTheSame)
 
     // Single-tariff operation travels as an empty schedule and reads back as the check box alone.
     s.oneTariff = true;
-    h.engine.startWriteSettings();
+    h.ops.startWriteSettings();
     ASSERT_TRUE(h.runChain());
     EXPECT_FALSE(h.core.state().tariffs.has_value());
     s.oneTariff = false;
     s.zones[0].tariff = "3";
-    h.engine.startReadSettings();
+    h.ops.startReadSettings();
     ASSERT_TRUE(h.runChain());
     EXPECT_TRUE(s.oneTariff);
     EXPECT_EQ("3", s.zones[0].tariff.toStdString()) << "the schedule is left as it was";
@@ -91,10 +91,10 @@ TEST_F(Chains, SettingsWrittenAreWhatTheReaderGetsAndReadBackTheSame)
 TEST_F(Chains, RefusedSummerFlagShowsItsMessageAndGoesOnWithTheDisplayMode)
 {
     h.core.faults().add(sim::FaultRule::error(SetSummerFlag, 4));
-    h.engine.settings().display = 9;
+    h.data.settings().display = 9;
     h.prompter.expectError("Запись установок",
                            "Ошибка при записи флага автоперехода на летнее время. Не знаю что и посоветовать.");
-    h.engine.startWriteSettings();
+    h.ops.startWriteSettings();
     ASSERT_TRUE(h.runChain());
     EXPECT_TRUE(h.prompter.allAnswered());
     EXPECT_EQ(9, h.core.state().displayMode);
@@ -110,9 +110,9 @@ TEST_F(Chains, InvalidZoneTimeStopsFillingTheSchedule)
     bad[3].hour = 0x25; // 25 o'clock
     h.core.state().tariffs = bad;
     h.prompter.expectError("Чтение установок", "Получены некорректные данные тарифного расписания.");
-    h.engine.startReadSettings();
+    h.ops.startReadSettings();
     ASSERT_TRUE(h.runChain());
-    const ReaderSettings& s = h.engine.settings();
+    const ReaderSettings& s = h.data.settings();
     EXPECT_EQ(QTime(4, 0), s.zones[2].start);
     EXPECT_EQ(QTime(11, 30), s.zones[3].start) << "zones from the bad one on keep their values";
     EXPECT_EQ(1u, h.link.count(GetPassword)) << "the chain goes on with the billing day";
@@ -126,27 +126,27 @@ TEST_F(Chains, JournalReadFillsTheGridSkipsUnknownLengthsAndReportsTheShortfall)
         QByteArray::fromHex("0099"), // a length of no journal record
         QByteArray::fromHex("000456A00703010000020000030000780000"),
     };
-    h.engine.journalGrid().appendRecord({"stale"});
+    h.data.journalGrid().appendRecord({"stale"});
     h.prompter.expect("Чтение журнала", "Считаны данные о 3 записях  из 4.", Prompter::Icon::Warning,
                       Prompter::Buttons::Ok, Prompter::Answer::Ok);
-    h.engine.startReadJournal();
+    h.ops.startReadJournal();
     ASSERT_TRUE(h.runChain());
     EXPECT_TRUE(h.prompter.allAnswered());
-    TextGrid& g = h.engine.journalGrid();
+    TextGrid& g = h.data.journalGrid();
     ASSERT_EQ(3, g.recordCount()) << "the read replaces what the grid held";
     EXPECT_EQ("000123", g.cell(1, 0).toStdString());
     EXPECT_EQ("", g.cell(2, 0).toStdString());
     EXPECT_EQ("000456", g.cell(3, 0).toStdString());
-    EXPECT_EQ("4", h.engine.header().journalCount.toStdString());
+    EXPECT_EQ("4", h.data.header().journalCount.toStdString());
 }
 
 TEST_F(Chains, EmptyJournalEndsAfterItsCount)
 {
-    h.engine.startReadJournal();
+    h.ops.startReadJournal();
     ASSERT_TRUE(h.runChain());
     EXPECT_EQ(0u, h.link.count(ReadFirst));
-    EXPECT_EQ(0, h.engine.journalGrid().recordCount());
-    EXPECT_EQ("0", h.engine.header().journalCount.toStdString());
+    EXPECT_EQ(0, h.data.journalGrid().recordCount());
+    EXPECT_EQ("0", h.data.header().journalCount.toStdString());
 }
 
 TEST_F(Chains, DatabaseListAsksEveryNameAndTheCountsOfNamedOnes)
@@ -156,7 +156,7 @@ TEST_F(Chains, DatabaseListAsksEveryNameAndTheCountsOfNamedOnes)
         dbs[size_t(db)].name = name12(db == 9 ? "Маршрут 2" : "БД");
     dbs[9].records = {QByteArray(12, '\1'), QByteArray(12, '\2')};
     const size_t start = h.link.requests.size();
-    h.engine.startReadList();
+    h.ops.startReadList();
     ASSERT_TRUE(h.runChain());
     // The requests of the chain: from its start to the version request that resumes the poll.
     size_t names = 0, counts = 0;
@@ -169,7 +169,7 @@ TEST_F(Chains, DatabaseListAsksEveryNameAndTheCountsOfNamedOnes)
     }
     EXPECT_EQ(64u, names);
     EXPECT_EQ(9u, counts);
-    const TextList& list = h.engine.databaseList();
+    const TextList& list = h.data.databaseList();
     ASSERT_EQ(9, list.rowCount());
     EXPECT_EQ("9", list.cell(8, 0).toStdString());
     EXPECT_EQ("Маршрут 2", list.cell(8, 1).toStdString());
@@ -183,23 +183,23 @@ TEST_F(Chains, ClearsAskFirstAndCancelSendsNothing)
     h.core.state().databases[7].records = {QByteArray(10, '\0')};
     h.prompter.expect("Очистка ридера", "Данные в БД ридера \"Дневник\" будут уничтожены !",
                       Prompter::Icon::Warning, Prompter::Buttons::OkCancel, Prompter::Answer::Cancel);
-    h.engine.startClearDiary();
+    h.ops.startClearDiary();
     EXPECT_TRUE(h.engine.readerActionsOn()) << "Cancel changes nothing";
     h.time.advance(3000);
     EXPECT_EQ(0u, h.link.count(ClearDb));
 
     h.prompter.expect("Очистка ридера", "Данные в БД ридера \"Дневник\" будут уничтожены !",
                       Prompter::Icon::Warning, Prompter::Buttons::OkCancel, Prompter::Answer::Ok);
-    h.engine.startClearDiary();
+    h.ops.startClearDiary();
     ASSERT_TRUE(h.runChain());
     EXPECT_TRUE(h.core.state().databases[7].records.isEmpty());
 
     h.core.state().databases[5].records = {name12("САДОВАЯ").prepend(char(1))};
-    ASSERT_TRUE(h.runUntil([&] { return h.engine.streets().size() == 1; }));
+    ASSERT_TRUE(h.runUntil([&] { return h.data.streets().size() == 1; }));
     h.prompter.expect("Очистка ридера", "Данные в БД ридера \"Улицы\" !", Prompter::Icon::Warning,
                       Prompter::Buttons::OkCancel, Prompter::Answer::Ok);
-    h.engine.startClearStreets();
-    EXPECT_EQ(0, h.engine.streets().size()) << "the list is emptied at once";
+    h.ops.startClearStreets();
+    EXPECT_EQ(0, h.data.streets().size()) << "the list is emptied at once";
     ASSERT_TRUE(h.runChain());
     EXPECT_TRUE(h.core.state().databases[5].records.isEmpty());
     EXPECT_TRUE(h.prompter.allAnswered());
@@ -226,18 +226,18 @@ TEST_F(Chains, LongFamilyReadInsertsAClockReadAboutEvery500ms)
     auto& records = h.core.state().databases[0].records;
     for (int i = 0; i < 500; ++i)
         records.append(telv2Record(i, 0));
-    ASSERT_TRUE(h.runUntil([&] { return h.engine.header().counts[size_t(Family::Telv2)] == "500"; }));
+    ASSERT_TRUE(h.runUntil([&] { return h.data.header().counts[size_t(Family::Telv2)] == "500"; }));
 
     const size_t start = h.link.requests.size();
     const int64_t t0 = h.time.elapsedMs();
-    h.engine.startReadFamily(Family::Telv2);
+    h.ops.startReadFamily(Family::Telv2);
     ASSERT_TRUE(h.runChain(120000));
     const int64_t took = h.time.elapsedMs() - t0;
 
-    TextGrid& grid = h.engine.familyGrid(int(Family::Telv2));
+    TextGrid& grid = h.data.familyGrid(Family::Telv2);
     ASSERT_EQ(500, grid.recordCount());
     EXPECT_EQ("000499", grid.cell(500, 3).toStdString());
-    EXPECT_EQ("500", h.engine.header().gridCounts[size_t(Family::Telv2)].toStdString());
+    EXPECT_EQ("500", h.data.header().gridCounts[size_t(Family::Telv2)].toStdString());
     size_t clocks = 0, reads = 0;
     for (size_t i = start; i < h.link.requests.size(); ++i) {
         const uint8_t fn = uint8_t(h.link.requests[i].at(0));
@@ -256,12 +256,12 @@ TEST_F(Chains, RouteNamesAreAskedOnceAndAnUnnamedRouteEachTime)
     auto& dbs = h.core.state().databases;
     dbs[8].name = name12("Центр");
     dbs[1].records = {telv2Record(1, 8), telv2Record(2, 8), telv2Record(3, 9), telv2Record(4, 9)};
-    ASSERT_TRUE(h.runUntil([&] { return h.engine.header().counts[size_t(Family::Vakl4)] == "4"; }));
+    ASSERT_TRUE(h.runUntil([&] { return h.data.header().counts[size_t(Family::Vakl4)] == "4"; }));
     const size_t names = h.link.count(GetDbName);
-    h.engine.startReadFamily(Family::Vakl4);
+    h.ops.startReadFamily(Family::Vakl4);
     ASSERT_TRUE(h.runChain());
     EXPECT_EQ(3u, h.link.count(GetDbName) - names) << "route 8 once, the unnamed route 9 for each record";
-    TextGrid& grid = h.engine.familyGrid(int(Family::Vakl4));
+    TextGrid& grid = h.data.familyGrid(Family::Vakl4);
     EXPECT_EQ("Центр", grid.cell(1, 17).toStdString());
     EXPECT_EQ("Центр", grid.cell(2, 17).toStdString());
     EXPECT_EQ("", grid.cell(3, 17).toStdString());
@@ -271,33 +271,33 @@ TEST_F(Chains, MeterReadShorterThanItsCountShowsTheMeterSummary)
 {
     // A record of no known length ends the read before the count is reached.
     h.core.state().databases[0].records = {telv2Record(1, 0), telv2Record(2, 0), QByteArray::fromHex("0000")};
-    ASSERT_TRUE(h.runUntil([&] { return h.engine.header().counts[size_t(Family::Telv2)] == "3"; }));
+    ASSERT_TRUE(h.runUntil([&] { return h.data.header().counts[size_t(Family::Telv2)] == "3"; }));
     h.prompter.expect("Чтение БД ТЕЛВ-2", "Считаны данные о 2 счетчиках  из 3.", Prompter::Icon::Warning,
                       Prompter::Buttons::Ok, Prompter::Answer::Ok);
-    h.engine.startReadFamily(Family::Telv2);
+    h.ops.startReadFamily(Family::Telv2);
     ASSERT_TRUE(h.runChain());
     EXPECT_TRUE(h.prompter.allAnswered());
-    EXPECT_EQ(2, h.engine.familyGrid(int(Family::Telv2)).recordCount());
+    EXPECT_EQ(2, h.data.familyGrid(Family::Telv2).recordCount());
 }
 
 TEST_F(Chains, ZkvReadShorterThanItsCountShowsTheSensorSummary)
 {
     const QByteArray sensor = QByteArray::fromHex("123456302010950610270003050011960620" "4E0004E803");
     h.core.state().databases[63].records = {sensor, sensor, sensor, QByteArray::fromHex("0000")};
-    ASSERT_TRUE(h.runUntil([&] { return h.engine.header().counts[size_t(Family::Zkv)] == "4"; }));
+    ASSERT_TRUE(h.runUntil([&] { return h.data.header().counts[size_t(Family::Zkv)] == "4"; }));
     h.prompter.expect("Чтение БД ЖКВ", "Считаны данные о 3 датчиков  из 4.", Prompter::Icon::Warning,
                       Prompter::Buttons::Ok, Prompter::Answer::Ok);
-    h.engine.startReadFamily(Family::Zkv);
+    h.ops.startReadFamily(Family::Zkv);
     ASSERT_TRUE(h.runChain());
     EXPECT_TRUE(h.prompter.allAnswered());
-    EXPECT_EQ(3, h.engine.familyGrid(int(Family::Zkv)).recordCount());
+    EXPECT_EQ(3, h.data.familyGrid(Family::Zkv).recordCount());
 
     // A second read appends: every record is listed twice.
     h.prompter.expect("Чтение БД ЖКВ", "Считаны данные о 6 датчиков  из 4.", Prompter::Icon::Warning,
                       Prompter::Buttons::Ok, Prompter::Answer::Ok);
-    h.engine.startReadFamily(Family::Zkv);
+    h.ops.startReadFamily(Family::Zkv);
     ASSERT_TRUE(h.runChain());
-    EXPECT_EQ(6, h.engine.familyGrid(int(Family::Zkv)).recordCount());
+    EXPECT_EQ(6, h.data.familyGrid(Family::Zkv).recordCount());
 }
 
 TEST_F(Chains, FamilyClearAsksWithTheFamilyName)
@@ -305,7 +305,7 @@ TEST_F(Chains, FamilyClearAsksWithTheFamilyName)
     h.core.state().databases[2].records = {QByteArray(18, '\0')};
     h.prompter.expect("Очистка ридера", "Данные в БД ридера ТЕЛВ-1 будут уничтожены !", Prompter::Icon::Warning,
                       Prompter::Buttons::OkCancel, Prompter::Answer::Ok);
-    h.engine.startClearFamily(Family::Telv1);
+    h.ops.startClearFamily(Family::Telv1);
     ASSERT_TRUE(h.runChain());
     EXPECT_TRUE(h.core.state().databases[2].records.isEmpty());
 }
@@ -316,7 +316,7 @@ namespace {
 // route database, with its own refusal handling and a street list it keeps over time-outs.
 class RouteProbe : public Chain {
 public:
-    explicit RouteProbe(Engine& engine) : engine_(engine) {}
+    explicit RouteProbe(Engine& engine) : engine_(engine.addChain(*this)) {}
 
     static constexpr int kName = 300, kCount = 301;
     int db = 9;
@@ -353,7 +353,7 @@ public:
     bool keepsStreetsOnTimeout(int) const override { return keepStreets; }
 
 private:
-    Engine& engine_;
+    ChainEngine& engine_;
 };
 
 } // namespace
@@ -361,7 +361,6 @@ private:
 TEST_F(Chains, ChainPluggedInFromOutsideOwnsItsStepsAndSharesTheEnginesReplyHandling)
 {
     RouteProbe probe(h.engine);
-    h.engine.addChain(probe);
     h.core.state().databases[9].name = name12("ЛЕСНАЯ-2");
     h.core.state().databases[9].records = {QByteArray(10, '\1'), QByteArray(10, '\2')};
     QStringList statuses;
@@ -386,10 +385,9 @@ TEST_F(Chains, ChainPluggedInFromOutsideOwnsItsStepsAndSharesTheEnginesReplyHand
 TEST_F(Chains, TimeOutAtAChainStepKeepsTheStreetListOnlyWhenTheChainSaysSo)
 {
     h.core.state().databases[5].records = {name12("САДОВАЯ").prepend(char(1))};
-    ASSERT_TRUE(h.runUntil([&] { return h.engine.streets().size() == 1 && h.engine.stepNo() == StepVersion; }));
+    ASSERT_TRUE(h.runUntil([&] { return h.data.streets().size() == 1 && h.engine.stepNo() == StepVersion; }));
 
     RouteProbe probe(h.engine);
-    h.engine.addChain(probe);
     for (const bool keep : {true, false}) {
         probe.keepStreets = keep;
         ASSERT_TRUE(h.runUntil([&] { return h.engine.stepNo() == StepVersion; }));
@@ -398,7 +396,7 @@ TEST_F(Chains, TimeOutAtAChainStepKeepsTheStreetListOnlyWhenTheChainSaysSo)
         // The outstanding poll reply, then the chain's first request goes unanswered.
         ASSERT_TRUE(h.runUntil([&] { return h.engine.stepNo() == RouteProbe::kName; }));
         h.time.advance(kReplyTimeoutMs + 50);
-        EXPECT_EQ(keep ? 1 : 0, h.engine.streets().size()) << "keep " << keep;
+        EXPECT_EQ(keep ? 1 : 0, h.data.streets().size()) << "keep " << keep;
         ASSERT_TRUE(h.runChain());
     }
 }

@@ -22,7 +22,7 @@ protected:
 
 QString countOf(const Harness& h, Family f)
 {
-    return h.engine.header().counts[size_t(f)];
+    return h.data.header().counts[size_t(f)];
 }
 
 } // namespace
@@ -64,7 +64,7 @@ TEST_F(EngineTest, PollRunsItsStepsInOrderWithTheirTexts)
         h.engine.onReceived(buildFrame(s.function, hex(s.reply)));
     }
 
-    const HeaderPanel& hp = h.engine.header();
+    const HeaderPanel& hp = h.data.header();
     EXPECT_EQ("6", hp.version.toStdString());
     EXPECT_EQ("1", hp.build.toStdString());
     EXPECT_EQ(0x0601, h.engine.firmwareWord());
@@ -85,7 +85,7 @@ TEST_F(EngineTest, FirmwareSixOneOffersTheNewFamiliesAndSixZeroDoesNot)
         Harness h;
         h.engine.connectLink();
         h.answerPoll(0x06, uint8_t(build));
-        EXPECT_EQ(offered, h.engine.header().pdrZkvEnabled) << build;
+        EXPECT_EQ(offered, h.data.header().pdrZkvEnabled) << build;
         EXPECT_EQ(offered, !countOf(h, Family::VaklPdr).isEmpty()) << build;
         EXPECT_EQ(offered, !countOf(h, Family::Zkv).isEmpty()) << build;
         EXPECT_EQ(0x0600 + build, h.engine.firmwareWord());
@@ -104,7 +104,7 @@ TEST_F(EngineTest, ActionPressedMidPollIsSentAfterTheOutstandingReply)
     h.completeSend();
     ASSERT_TRUE(h.lastRequest().startsWith(hex("03 03 03")));
     const size_t before = h.requestCount();
-    h.engine.startClockSync();
+    h.ops.startClockSync();
     EXPECT_FALSE(h.engine.readerActionsOn());
     h.completeSend();
     EXPECT_EQ(before, h.requestCount()) << "an action never talks to the port itself";
@@ -121,6 +121,104 @@ TEST_F(EngineTest, ActionPressedMidPollIsSentAfterTheOutstandingReply)
     EXPECT_EQ(buildFrame(GetVersion), h.lastRequest()) << "the chain returns to the poll";
 }
 
+TEST_F(EngineTest, VersionReplyOutstandingWhenAChainStartsKeepsTheChainsActionsOff)
+{
+    Harness h;
+    h.engine.connectLink();
+    h.answerPoll();
+    h.completeSend();
+    ASSERT_EQ(buildFrame(GetVersion), h.lastRequest());
+    h.ops.startClockSync();
+    ASSERT_FALSE(h.engine.readerActionsOn());
+
+    h.engine.onReceived(buildFrame(GetVersion, hex("06 02")));
+    EXPECT_EQ("2", h.data.header().build.toStdString()) << "the outstanding reply is still shown";
+    EXPECT_EQ(0x0602, h.engine.firmwareWord());
+    EXPECT_FALSE(h.engine.readerActionsOn()) << "the poll's version step is gone: no actions on mid-chain";
+    h.completeSend();
+    EXPECT_EQ(SetClock, uint8_t(h.lastRequest().at(0)));
+
+    h.reply(SetClock);
+    h.reply(GetVersion, hex("06 02"));
+    EXPECT_TRUE(h.engine.readerActionsOn()) << "the poll's next version reply ends the chain's hold";
+}
+
+namespace {
+
+// A chain of one step reading the first record of one database.
+class FirstRecord : public Chain {
+public:
+    static constexpr int kStep = 300;
+    explicit FirstRecord(Engine& engine) : engine_(engine.addChain(*this)) {}
+
+    int db = 0;
+    std::vector<int> seen; // the database bytes of the replies the chain got
+
+    void start() { engine_.setStepNo(kStep); }
+    bool ownsStep(int step) const override { return step == kStep; }
+    Request request(int) override { return {ReadFirst, QByteArray(1, char(db)), QStringLiteral("x")}; }
+    void onReply(const RxCollector& reply) override
+    {
+        seen.push_back(reply.at(2));
+        engine_.setStepNo(StepVersion);
+    }
+
+private:
+    ChainEngine& engine_;
+};
+
+} // namespace
+
+TEST_F(EngineTest, ReplyNamingAnotherDatabaseIsDroppedButARouteRecordsHouseBitsAreNot)
+{
+    const struct {
+        int asked, answered;
+        bool taken;
+    } cases[] = {
+        {0, 0, true},
+        {0, 1, false},
+        {0, 0x40, false},  // a meter database's byte has no house bits: 64 is no database of the reader
+        {5, 0x45, false},
+        {10, 0x4A, true},  // route 3 with house bits 8-9 of a 13-byte record
+        {10, 0xCA, true},
+        {10, 0x4B, false}, // route 4
+        {62, 0xFE, true},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        FirstRecord chain(h.engine);
+        chain.db = c.asked;
+        h.engine.connectLink();
+        chain.start();
+        h.reply(GetVersion, hex("06 01"));
+        h.completeSend();
+        const size_t sent = h.requestCount();
+        ASSERT_EQ(buildFrame(ReadFirst, QByteArray(1, char(c.asked))), h.lastRequest());
+        h.reply(ReadFirst, QByteArray(1, char(c.answered)) + hex("01 02 03"));
+        h.completeSend();
+        EXPECT_EQ(c.taken ? std::vector<int>{c.answered} : std::vector<int>{}, chain.seen) << c.asked << " " << c.answered;
+        EXPECT_EQ(sent + 1, h.requestCount());
+        EXPECT_EQ(c.taken ? buildFrame(GetVersion) : buildFrame(ReadFirst, QByteArray(1, char(c.asked))), h.lastRequest())
+            << "dropped: the same request again";
+    }
+}
+
+TEST_F(EngineTest, RefusalOfTheOutstandingPollRequestIsNotTheNewChainsRefusal)
+{
+    Harness h;
+    h.engine.connectLink();
+    h.reply(GetVersion, hex("06 01"));
+    h.completeSend();
+    ASSERT_TRUE(h.lastRequest().startsWith(hex("03 03 02")));
+    h.ops.startWriteSettings();
+    // No "Запись установок" message: the tariffs were never sent.
+    h.replyRaw(buildFrame(0x83, QByteArray(1, 4)));
+    EXPECT_TRUE(h.prompter.allAnswered());
+    h.completeSend();
+    EXPECT_EQ(SetTariffs, uint8_t(h.lastRequest().at(0)));
+    EXPECT_EQ(StepWriteTariffs, h.engine.stepNo());
+}
+
 TEST_F(EngineTest, ClockImageBothWays)
 {
     const QDateTime wednesday(QDate(2005, 6, 15), QTime(14, 7, 9));
@@ -132,11 +230,11 @@ TEST_F(EngineTest, ClockImageBothWays)
     Harness h;
     h.engine.connectLink();
     h.answerPoll();
-    ASSERT_EQ("31.12.2004", h.engine.header().readerDate.toStdString());
+    ASSERT_EQ("31.12.2004", h.data.header().readerDate.toStdString());
     h.answerPollUpToClock();
     h.reply(GetClock, hex("05 04 03 02 13 01"));
-    EXPECT_TRUE(h.engine.header().readerDate.isEmpty());
-    EXPECT_EQ("03:04:05", h.engine.header().readerTime.toStdString());
+    EXPECT_TRUE(h.data.header().readerDate.isEmpty());
+    EXPECT_EQ("03:04:05", h.data.header().readerTime.toStdString());
 }
 
 TEST_F(EngineTest, UnansweredRequestRepeatsEvery1500msUntilTheReaderAnswers)
@@ -149,7 +247,7 @@ TEST_F(EngineTest, UnansweredRequestRepeatsEvery1500msUntilTheReaderAnswers)
     const QByteArray waiting = h.lastRequest();
     const size_t before = h.requestCount();
     const int logBefore = int(h.log.size());
-    h.engine.streets().append(1, "САДОВАЯ");
+    h.data.streets().append(1, "САДОВАЯ");
 
     // Sent 10 ms ago; every 1500 ms from each send the same request goes out again.
     h.time.advance(kReplyTimeoutMs - kSendSplitMs - 1);
@@ -164,7 +262,7 @@ TEST_F(EngineTest, UnansweredRequestRepeatsEvery1500msUntilTheReaderAnswers)
     for (int i = logBefore; i < h.log.size(); ++i)
         timeouts += h.log[i].endsWith(" Timeout");
     EXPECT_EQ(3, timeouts);
-    EXPECT_EQ(0, h.engine.streets().size()) << "a time-out empties the street list";
+    EXPECT_EQ(0, h.data.streets().size()) << "a time-out empties the street list";
 
     // The reader answers again: the poll goes on from the same step.
     h.engine.onReceived(buildFrame(GetCount, hex("02 05 00")));
@@ -207,7 +305,11 @@ TEST_F(EngineTest, BadRepliesRepeatTheStepAndNeverStopThePoll)
         buildFrame(0x07, hex("01 02 03")),             // a function never sent
         buildFrame(GetCount, hex("02")),               // too short to carry a count
         buildFrame(0x1F, QByteArray(253, char(0xAA))), // the longest frame, of no known function
+        buildFrame(GetCount, hex("03 09 00")),         // the count of another database
+        buildFrame(GetClock, hex("05 04 03 02 11 01")), // a function not asked
+        buildFrame(GetVersion, hex("05 00")),          // a function not asked
     };
+    const HeaderPanel before = h.data.header();
     for (const QByteArray& bad : cases) {
         const size_t sent = h.requestCount();
         h.replyRaw(bad);
@@ -215,6 +317,8 @@ TEST_F(EngineTest, BadRepliesRepeatTheStepAndNeverStopThePoll)
         h.completeSend();
         EXPECT_EQ(waiting, h.lastRequest());
     }
+    EXPECT_EQ(before, h.data.header()) << "a reply to no request sent is not shown";
+    EXPECT_EQ(0x0601, h.engine.firmwareWord());
     EXPECT_TRUE(h.log.filter(" Bad CheckSum").size() == 1);
     EXPECT_EQ(1, h.log.filter(" Error: Unknown function").size());
     EXPECT_EQ(1, h.log.filter(" Error: Incorect data").size());
@@ -251,7 +355,7 @@ TEST_F(EngineTest, StreetCountDifferentFromTheListReadsTheStreetBase)
     h.reply(GetVersion, hex("06 01"));
     for (int db : {2, 0, 1, 3, 4, 63})
         h.reply(GetCount, bytes({db, 0, 0}));
-    ASSERT_EQ(0, h.engine.streets().size());
+    ASSERT_EQ(0, h.data.streets().size());
     h.reply(GetCount, hex("05 03 00"));
     EXPECT_FALSE(h.engine.readerActionsOn());
 
@@ -283,7 +387,7 @@ TEST_F(EngineTest, StreetCountDifferentFromTheListReadsTheStreetBase)
     h.completeSend();
     EXPECT_EQ(buildFrame(GetVersion), h.lastRequest()) << "the read ends in the poll";
 
-    const StreetList& s = h.engine.streets();
+    const StreetList& s = h.data.streets();
     ASSERT_EQ(3, s.size());
     EXPECT_EQ("САДОВАЯ", s.nameOf(1).toStdString());
     EXPECT_EQ("МИРА", s.nameOf(2).toStdString());
@@ -306,15 +410,15 @@ TEST_F(EngineTest, DisconnectMidChainEmptiesTheHeaderAndIgnoresLateBytes)
     Harness h;
     h.engine.connectLink();
     h.answerPoll();
-    h.engine.startClockSync();
+    h.ops.startClockSync();
     QSignalSpy enabled(&h.engine, &Engine::exchangeActionsEnabled);
     h.engine.disconnectLink();
     EXPECT_FALSE(h.port.open_);
     EXPECT_FALSE(h.engine.linkUp());
     EXPECT_EQ(1, enabled.count());
-    EXPECT_TRUE(h.engine.header().version.isEmpty());
-    EXPECT_TRUE(h.engine.header().readerDate.isEmpty());
-    for (const QString& c : h.engine.header().counts)
+    EXPECT_TRUE(h.data.header().version.isEmpty());
+    EXPECT_TRUE(h.data.header().readerDate.isEmpty());
+    for (const QString& c : h.data.header().counts)
         EXPECT_TRUE(c.isEmpty());
     EXPECT_TRUE(h.engine.statusText().isEmpty());
     EXPECT_EQ(0, h.engine.gaugePosition());
