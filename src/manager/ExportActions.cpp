@@ -42,6 +42,10 @@ public:
     {
         return busy_.lifted([&] { return inner_.openFiles(title, filter); });
     }
+    QString chooseFolder(const QString& title, const QString& start) override
+    {
+        return busy_.lifted([&] { return inner_.chooseFolder(title, start); });
+    }
 
 private:
     Prompter& inner_;

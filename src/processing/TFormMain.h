@@ -84,6 +84,13 @@ public:
     void ActionCountBalanceExecute();
     void ActionNoBalanceExecute();
 
+    // "Рабочая папка...": another office folder. When the user takes one, the window says so and
+    // closes; the program then makes its forms again on that folder.
+    void chooseOfficeFolder();
+
+signals:
+    void officeFolderChosen(const QString& folder);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace tk;
@@ -410,4 +413,32 @@ TEST(FormMain, AboutBoxOpensFromTheHelpMenuOnceItIsThere)
     });
     item->trigger();
     EXPECT_TRUE(shown);
+}
+
+TEST(FormMain, TheStatusBarShowsTheOfficeFolderAndHelpAndAnotherFolderAreAtHand)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.createTables();
+    Kelvadi k;
+    EXPECT_EQ(QDir::toNativeSeparators(wd.path()), part<QLabel>(k.window, "LabelWorkDir")->text());
+
+    // The office's own help file, when it has one, is what "Справка" opens.
+    test::ExportPlace desktop;
+    QFile(wd.file("Vormer_2005.chm")).open(QIODevice::WriteOnly);
+    part<QAction>(k.window, "NHelp")->trigger();
+    EXPECT_EQ(QStringList{QDir::toNativeSeparators(wd.file("Vormer_2005.chm"))}, desktop.opened(1));
+
+    QTemporaryDir other;
+    QStringList chosen;
+    QObject::connect(&k.window, &TFormMain::officeFolderChosen, [&](const QString& f) { chosen << f; });
+    k.window.show();
+    k.prompter.answerFolder(other.path());
+    k.prompter.expect("Обработка данных",
+                      "В папке " + QDir::toNativeSeparators(other.path()) + " нет таблиц показаний и маршрутов. Работать с этой папкой?",
+                      Icon::Question, Buttons::OkCancel, Answer::Ok);
+    part<QAction>(k.window, "NWorkDir")->trigger();
+    EXPECT_EQ(QStringList{other.path()}, chosen);
+    EXPECT_FALSE(k.window.isVisible()) << "the window closes; the program opens it again there";
+    EXPECT_EQ(other.path(), home.raw("WorkDir").toString());
 }
