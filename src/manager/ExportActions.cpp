@@ -95,7 +95,7 @@ void ExportActions::ActionExportExecute(Family family)
 {
     report([this, family] {
         Busy busy(window_);
-        store::exportFamilySheet(engine_.familyGrid(int(family)));
+        store::exportFamilySheet(family, engine_.familyGrid(int(family)));
     });
 }
 

@@ -143,11 +143,15 @@ void TFormMain::buildTabs()
     connect(action("ActionBalance"), &QAction::triggered, this, &TFormMain::ActionBalanceExecute);
     connect(action("ActionCountBalance"), &QAction::triggered, this, &TFormMain::ActionCountBalanceExecute);
     connect(action("ActionNoBalance"), &QAction::triggered, this, &TFormMain::ActionNoBalanceExecute);
-    connect(action("ActionCountExcel"), &QAction::triggered, this, [this] { exportReport(readingsTab_->StringCount); });
-    connect(action("ActionCalcExcel"), &QAction::triggered, this, [this] { exportReport(calcTab_->StringCalc); });
-    connect(action("ActionYearExcel"), &QAction::triggered, this, [this] { exportReport(yearTab_->StringYear); });
+    // The files are named by the report; the title on the sheet says the rest.
+    connect(action("ActionCountExcel"), &QAction::triggered, this,
+            [this] { exportReport(readingsTab_->StringCount, QStringLiteral("Показания")); });
+    connect(action("ActionCalcExcel"), &QAction::triggered, this,
+            [this] { exportReport(calcTab_->StringCalc, QStringLiteral("Расчёт")); });
+    connect(action("ActionYearExcel"), &QAction::triggered, this,
+            [this] { exportReport(yearTab_->StringYear, QStringLiteral("Годовой отчет")); });
     connect(action("ActionBalanceExcel"), &QAction::triggered, this, [this] {
-        reporting([this] { GridToExcel(balanceTab_->resultGrid(), balanceTab_->exportTitle()); });
+        reporting([this] { GridToExcel(balanceTab_->resultGrid(), balanceTab_->exportTitle(), QStringLiteral("Баланс")); });
     });
 }
 
@@ -206,10 +210,10 @@ void TFormMain::runReport(QTableView* view, const char* excelAction, const std::
         action(excelAction)->setEnabled(ExcelAvailable());
 }
 
-void TFormMain::exportReport(QTableView* view)
+void TFormMain::exportReport(QTableView* view, const QString& name)
 {
     const ReportGrid& grid = shownReport(view);
-    reporting([&] { GridToExcel(grid.toStringGrid(), grid.title); });
+    reporting([&] { GridToExcel(grid.toStringGrid(), grid.title, name); });
 }
 
 void TFormMain::ActionCountExecute()

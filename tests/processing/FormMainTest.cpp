@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -381,6 +382,7 @@ TEST(FormMain, RouteGoesToASpreadsheetAsItsSixColumnsUnderItsTitle)
 
     const QStringList opened = place.opened(1);
     ASSERT_EQ(1, opened.size());
+    EXPECT_TRUE(QFileInfo(opened.front()).fileName().startsWith(QStringLiteral("Маршрут Север 20"))) << opened.front().toStdString();
     const QJsonArray rows = test::readSheet(opened.front());
     ASSERT_EQ(4, rows.size());
     EXPECT_EQ(test::text(QStringLiteral("Маршрут: Север")), rows[0].toArray()[0]);
