@@ -27,7 +27,9 @@ public:
     explicit ColumnFitter(QTableView* view) : QObject(view), view_(view)
     {
         setObjectName(QStringLiteral("ColumnFitter"));
-        // A caption too wide for its column ends in an ellipsis instead of losing both ends.
+        // A caption too wide for its column keeps its start: captions stand at the left, as the
+        // designed grids had them, and end in an ellipsis where the Qt in use elides them.
+        view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         view->horizontalHeader()->setTextElideMode(Qt::ElideRight);
         view->viewport()->installEventFilter(this);
         timer_.setSingleShot(true);

@@ -2,7 +2,7 @@
 // Column widths of the grids and lists on screen (the rules are in common/FontScale.h): the
 // designed pixel widths scaled to the font in use, and a grid's spare room given to the columns
 // that would cut their text. A grid is fitted again whenever its rows or its width change, until
-// the user drags a column edge; from then on the user's widths stay.
+// the user drags a column edge; from then on the user's widths stay. Captions stand at the left.
 #include <vector>
 
 class QTableView;
