@@ -132,7 +132,8 @@ double digitWidthOf(const QWidget* widget)
 
 void fitColumns(QTableView* view, std::vector<int> designWidths)
 {
-    auto* fitter = view->findChild<ColumnFitter*>(QStringLiteral("ColumnFitter"), Qt::FindDirectChildrenOnly);
+    // The view's fitter is its one child of that name (the class carries no meta-object of its own).
+    auto* fitter = static_cast<ColumnFitter*>(view->findChild<QObject*>(QStringLiteral("ColumnFitter"), Qt::FindDirectChildrenOnly));
     if (!fitter)
         fitter = new ColumnFitter(view);
     fitter->setDesign(std::move(designWidths));

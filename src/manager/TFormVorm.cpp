@@ -122,7 +122,10 @@ TFormVorm::TFormVorm(Prompter* prompter, StartupOptions options, QWidget* parent
     auto* folder = new QLabel(QDir::toNativeSeparators(QDir::currentPath()), StatusBar1);
     folder->setObjectName(QStringLiteral("LabelWorkDir"));
     folder->setAccessibleName(QStringLiteral("Рабочая папка"));
-    folder->setToolTip(QStringLiteral("Рабочая папка"));
+    folder->setToolTip(folder->text());
+    // A long path gives way on the left, keeping the folder's own name in sight.
+    folder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    folder->setMinimumWidth(std::min(folder->sizeHint().width(), 320));
     StatusBar1->addPermanentWidget(folder);
     operationText_ = new OperationText(StatusBar1);
     storeActions_ = new StoreActions(*engine_, *store_, familyTabs_, *actions_, *prompter_, *Gauge1,

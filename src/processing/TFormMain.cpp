@@ -81,7 +81,10 @@ TFormMain::TFormMain(Prompter* prompter, TextQuestion* question, StartupOptions 
     auto* folder = new QLabel(QDir::toNativeSeparators(QDir::currentPath()), this);
     folder->setObjectName(QStringLiteral("LabelWorkDir"));
     folder->setAccessibleName(QStringLiteral("Рабочая папка"));
-    folder->setToolTip(QStringLiteral("Рабочая папка"));
+    folder->setToolTip(folder->text());
+    // A long path gives way on the left, keeping the folder's own name in sight.
+    folder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    folder->setMinimumWidth(std::min(folder->sizeHint().width(), 320));
     statusBar()->addPermanentWidget(folder);
     // The balance dialogs come after the main window; their actions wait for them.
     for (const char* name : {"ActionBalance", "ActionNoBalance"})
