@@ -1,6 +1,6 @@
 # The layering rules of the source tree, checked on every test run:
 # - QtWidgets and QtGui are included only by the two programs' folders and by widget files
-#   (forms, windows, dialogs, the about box), and by the one platform file that opens documents
+#   (forms, windows, dialogs, views, the about box), and by the one platform file that opens documents
 #   with the desktop;
 # - the reader link knows neither the local store nor the routes;
 # - the shared units know none of the subsystems.
@@ -11,7 +11,7 @@ foreach(rel IN LISTS sources)
   file(STRINGS "${SRC}/${rel}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   get_filename_component(name "${rel}" NAME_WE)
   set(widgetFile FALSE)
-  if(rel MATCHES "^(manager|processing)/" OR name MATCHES "Window|Dialog|^TForm|^TAbout|^DesktopOpen$")
+  if(rel MATCHES "^(manager|processing)/" OR name MATCHES "Window|Dialog|View$|^TForm|^TAbout|^DesktopOpen$")
     set(widgetFile TRUE)
   endif()
   foreach(line IN LISTS includes)

@@ -22,6 +22,14 @@ public:
     virtual QString saveFile(const QString& title, const QString& filter, const QString& suggested) = 0;
     // Several files at once; empty when the user cancels.
     virtual QStringList openFiles(const QString& title, const QString& filter) = 0;
+    // A folder, the dialog opening at `start`; empty when the user cancels (and where a prompter
+    // has no folder dialog).
+    virtual QString chooseFolder(const QString& title, const QString& start)
+    {
+        (void)title;
+        (void)start;
+        return {};
+    }
 
     // Shorthands for the common shapes.
     void error(const QString& title, const QString& text) { message(title, text, Icon::Error, Buttons::Ok); }

@@ -55,4 +55,12 @@ QString PrompterDialog::saveFile(const QString& title, const QString& filter, co
     return name;
 }
 
+QString PrompterDialog::chooseFolder(const QString& title, const QString& start)
+{
+    const QString cwd = QDir::currentPath();
+    QString folder = QFileDialog::getExistingDirectory(parent_, title, start);
+    QDir::setCurrent(cwd);
+    return folder;
+}
+
 } // namespace tk

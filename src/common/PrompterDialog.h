@@ -15,6 +15,7 @@ public:
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter, const QString& suggested) override;
     QStringList openFiles(const QString& title, const QString& filter) override;
+    QString chooseFolder(const QString& title, const QString& start) override;
 
 private:
     QWidget* parent_;

@@ -14,7 +14,9 @@
 
 static void initAboutResources()
 {
-    Q_INIT_RESOURCE(about); // the resource lives in a static library
+    // The resources live in a static library.
+    Q_INIT_RESOURCE(about);
+    Q_INIT_RESOURCE(appicon);
 }
 
 namespace tk {
@@ -62,6 +64,15 @@ TAboutBox::AddOnGroup TAboutBox::addOnGroupFrom(const addons::Vormadd& vormadd)
     return group;
 }
 
+QIcon TAboutBox::applicationIcon()
+{
+    initAboutResources();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/appicon/%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 TAboutBox::TAboutBox(Program program, const std::optional<AddOnGroup>& addOn, QWidget* parent)
     : QDialog(parent), memory_(&physicalMemory)
 {
@@ -82,7 +93,9 @@ TAboutBox::TAboutBox(Program program, const std::optional<AddOnGroup>& addOn, QW
     iconFrame->setFrameShadow(QFrame::Sunken);
     iconFrame->setGeometry(8, 8, 40, 40);
     ProgramIcon = label(iconFrame, QString(), QRect(4, 4, 32, 32), "ProgramIcon");
-    ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    // The application's icon; a program that set none still shows its own.
+    const QIcon icon = QApplication::windowIcon().isNull() ? applicationIcon() : QApplication::windowIcon();
+    ProgramIcon->setPixmap(icon.pixmap(32, 32));
 
     ProductName = label(panel, manager ? QStringLiteral("TK4718EH-менеджер") : QStringLiteral("Обработка данных"),
                         QRect(52, 6, 274, 28), "ProductName");
@@ -111,8 +124,8 @@ TAboutBox::TAboutBox(Program program, const std::optional<AddOnGroup>& addOn, QW
     Label3 = link(contacts, kWebPage, QRect(8, 36, 200, 16), "Label3");
     label(contacts, QStringLiteral("E-mail:"), QRect(8, 56, 44, 16));
     Label6 = link(contacts, kEmail, QRect(8, 72, 200, 16), "Label6");
-    label(contacts, QStringLiteral("Телефоны:"), QRect(8, 92, 64, 16));
-    label(contacts, kPhones, QRect(76, 90, 134, 32), "LabelPhones")->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label(contacts, QStringLiteral("Телефоны:"), QRect(8, 92, 74, 16));
+    label(contacts, kPhones, QRect(84, 90, 128, 32), "LabelPhones")->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label3->installEventFilter(this);
     Label6->installEventFilter(this);
 

@@ -5,6 +5,7 @@
 #include "common/AddOns.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <functional>
 #include <optional>
@@ -34,6 +35,9 @@ public:
     // the data-processing program passes none and has no such group.
     explicit TAboutBox(Program program, const std::optional<AddOnGroup>& addOn = std::nullopt,
                        QWidget* parent = nullptr);
+
+    // The programs' icon, compiled in: their window icon, and the picture of the box's icon frame.
+    static QIcon applicationIcon();
 
     // Where the memory figures come from; the system by default.
     void setMemorySource(std::function<std::optional<MemoryStatus>()> source);

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/DesktopHandler.h"
 #include "common/Error.h"
+#include "common/FileMode.h"
 #include "common/Regional.h"
 #include "common/Settings.h"
 #include "common/UsersLocale.h"
@@ -140,7 +141,7 @@ bool folderUsable(const QString& folder)
 
 // Writes the workbook under a new name in the folder: written to a temporary file first and
 // renamed to a name nobody has taken, so neither an existing file nor half a file is ever seen.
-QString writeNewWorkbook(const StringGrid& grid, const QString& title)
+QString writeNewWorkbook(const StringGrid& grid, const QString& title, const QString& name)
 {
     checkFits(grid, title);
     const QString folder = excelFolder();
@@ -152,7 +153,7 @@ QString writeNewWorkbook(const StringGrid& grid, const QString& title)
     temporary.close();
     writeWorkbook(temporary.fileName(), grid, title); // the temporary file removes itself on an error
 
-    const QString stem = fileNamePart(title) + QLatin1Char(' ')
+    const QString stem = fileNamePart(name.isEmpty() ? title : name) + QLatin1Char(' ')
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     for (int n = 1; n < 1000; ++n) {
         const QString path = folder + QLatin1Char('/') + stem
@@ -162,6 +163,8 @@ QString writeNewWorkbook(const StringGrid& grid, const QString& title)
         // QFile::rename never replaces an existing file.
         if (temporary.rename(path)) {
             temporary.setAutoRemove(false);
+            // The temporary file was private to its owner; the export is an ordinary file.
+            giveUsualFileMode(path);
             return path;
         }
         if (!QFileInfo::exists(path))
@@ -170,9 +173,9 @@ QString writeNewWorkbook(const StringGrid& grid, const QString& title)
     throw Error(QStringLiteral("В папке %1 нет свободного имени для %2.xlsx").arg(folder, stem));
 }
 
-QString exportGrid(const StringGrid& grid, const QString& title)
+QString exportGrid(const StringGrid& grid, const QString& title, const QString& name)
 {
-    const QString path = writeNewWorkbook(grid, title);
+    const QString path = writeNewWorkbook(grid, title, name);
     try {
         openFileWithDesktop(path);
     } catch (const Error& e) {
@@ -211,18 +214,18 @@ bool ExcelAvailable()
     return !openCommandOverride().isEmpty() || desktopHandlesSuffix(QStringLiteral("xlsx"));
 }
 
-QString GridToExcel(const StringGrid& grid, const QString& title)
+QString GridToExcel(const StringGrid& grid, const QString& title, const QString& name)
 {
-    return exportGrid(grid, title);
+    return exportGrid(grid, title, name);
 }
 
-QString GridToExcel(const TextGrid& grid, const QString& title)
+QString GridToExcel(const TextGrid& grid, const QString& title, const QString& name)
 {
     StringGrid copy(grid.rowCount(), grid.columnCount());
     for (int r = 0; r < grid.rowCount(); ++r)
         for (int c = 0; c < grid.columnCount(); ++c)
             copy.setCell(r, c, grid.cell(r, c));
-    return exportGrid(copy, title);
+    return exportGrid(copy, title, name);
 }
 
 StringGrid ListViewToGrid(const QAbstractItemModel& list, int n)

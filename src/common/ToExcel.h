@@ -9,9 +9,11 @@
 // format (regional::parseNumber), and as text otherwise.
 //
 // Where the file goes: the folder named by the environment variable TK4718EH_XLSX_FOLDER, else by
-// the value XlsxFolder of the TK4718EH settings key, else the user's documents folder. Its name is
-// the title and the date and time of the export; an existing file is never replaced. How it is
-// opened: the desktop's handler, or the open command of common/DesktopHandler.h when one is set.
+// the value XlsxFolder of the TK4718EH settings key, else the user's documents folder. Its name says
+// what it holds (the family, list or report; the title when no name is given) and carries the date
+// and time of the export; an existing file is never replaced. The file gets the user's usual mode.
+// How it is opened: the desktop's handler, or the open command of common/DesktopHandler.h when one
+// is set.
 #include "common/StringGrid.h"
 #include "common/TextGrid.h"
 
@@ -28,8 +30,8 @@ bool ExcelAvailable();
 // Writes the grid under the title into a new .xlsx file and opens it; returns the file's path.
 // Error with the reason when the file cannot be written (nothing is left behind then) or opened
 // (the written file stays, and the message names it).
-QString GridToExcel(const TextGrid& grid, const QString& title);
-QString GridToExcel(const StringGrid& grid, const QString& title);
+QString GridToExcel(const TextGrid& grid, const QString& title, const QString& name = {});
+QString GridToExcel(const StringGrid& grid, const QString& title, const QString& name = {});
 
 // Writes the grid under the title, in the same layout, into the named .xlsx file (replacing it
 // once the new file is complete), without opening it: for programs run from a script. Error with

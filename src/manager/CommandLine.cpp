@@ -21,4 +21,22 @@ CommandLine parseCommandLine(const QStringList& args)
     return out;
 }
 
+QString commandLineHelp()
+{
+    return QStringLiteral(
+        "Usage: Vormer_2005 [--port DEVICE] [--connect] [debug]\n"
+        "The manager of the TK4718EH meter reader (window \"ТК4718ЕН-менеджер\").\n"
+        "\n"
+        "  --port DEVICE  offer and select this serial device (a pseudo-terminal, a symlink)\n"
+        "  --connect      establish the link with the reader right after start-up\n"
+        "  debug          (any letter case) write the exchange log protocol.txt at exit\n"
+        "  --help         this text\n"
+        "\n"
+        "Office folder: started in a folder that holds the tables, the program works there;\n"
+        "otherwise on the folder remembered in the settings (WorkDir), at the first start\n"
+        "\"ТК4718ЕН\" in the documents folder, made with empty tables. \"Ридер\" -> \"Рабочая\n"
+        "папка...\" chooses another.\n"
+        "Settings: ~/.config/Korvent/TK4718EH.ini. See also: man Vormer_2005.\n");
+}
+
 } // namespace tk::manager

@@ -14,4 +14,7 @@ struct CommandLine {
 // args as QCoreApplication::arguments() gives them, the program path first.
 CommandLine parseCommandLine(const QStringList& args);
 
+// What --help prints.
+QString commandLineHelp();
+
 } // namespace tk::manager

@@ -24,6 +24,13 @@ QLineEdit* readOnlyField(const char* name, const QString& accessibleName, int wi
     return e;
 }
 
+void compactRows(QTableView* view)
+{
+    // One line of text a row, as the designed grids had; a date and time stay on one line.
+    view->setWordWrap(false);
+    view->verticalHeader()->setDefaultSectionSize(std::max(15, view->fontMetrics().height() + 4));
+}
+
 QTableView* readerGrid(const QString& name, TextGrid& grid, const QString& accessibleName, QWidget* parent)
 {
     auto* v = new QTableView(parent);
@@ -31,6 +38,7 @@ QTableView* readerGrid(const QString& name, TextGrid& grid, const QString& acces
     v->setModel(new TextGridModel(grid, v));
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setAccessibleName(accessibleName);
+    compactRows(v);
     return v;
 }
 
@@ -46,6 +54,7 @@ QTableView* reportList(const QString& name, QAbstractItemModel* model, const QSt
     v->verticalHeader()->hide();
     v->horizontalHeader()->setStretchLastSection(true);
     v->setAccessibleName(accessibleName);
+    compactRows(v);
     return v;
 }
 

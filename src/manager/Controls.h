@@ -20,6 +20,9 @@ QString withoutColon(QString caption);
 // A read-only text field of fixed width.
 QLineEdit* readOnlyField(const char* name, const QString& accessibleName, int width, QWidget* parent);
 
+// Rows one text line high, without wrapping.
+void compactRows(QTableView* view);
+
 // A view of a reader-data grid (its title row is the view's header).
 QTableView* readerGrid(const QString& name, TextGrid& grid, const QString& accessibleName, QWidget* parent);
 

@@ -42,6 +42,10 @@ public:
     {
         return busy_.lifted([&] { return inner_.openFiles(title, filter); });
     }
+    QString chooseFolder(const QString& title, const QString& start) override
+    {
+        return busy_.lifted([&] { return inner_.chooseFolder(title, start); });
+    }
 
 private:
     Prompter& inner_;
@@ -91,7 +95,7 @@ void ExportActions::ActionExportExecute(Family family)
 {
     report([this, family] {
         Busy busy(window_);
-        store::exportFamilySheet(data_.familyGrid(family));
+        store::exportFamilySheet(family, data_.familyGrid(family));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "manager/FamilyTab.h"
 
+#include "common/GridView.h"
 #include "common/TextGrid.h"
 #include "manager/ActionRules.h"
 #include "manager/Controls.h"
@@ -48,6 +49,7 @@ FamilyTab::FamilyTab(Family family, TextGrid& grid, store::ReadingViews& views, 
 
     StringGrid = manager::readerGrid(QStringLiteral("StringGrid%1").arg(f + 1), grid, familyName(family), this);
     StringGrid->installEventFilter(this); // the Delete key
+    fitColumns(StringGrid, {});
     if (familyInfo(family).statusModel >= 0)
         status.linkGrid(StringGrid, family);
     if (!familyInfo(family).localTable) {
@@ -67,7 +69,7 @@ FamilyTab::FamilyTab(Family family, TextGrid& grid, store::ReadingViews& views, 
     // Rows come from the file as the grid scrolls to them; all rows have the same height, so the
     // view never has to ask a million of them for theirs.
     DBGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid->verticalHeader()->setDefaultSectionSize(std::max(15, DBGrid->fontMetrics().height() + 4));
+    compactRows(DBGrid);
     DBGrid->setModel(views_.model(family));
     // Opening a table resets the view, and with it the column widths.
     connect(views_.model(family), &QAbstractItemModel::modelReset, this, &FamilyTab::applyTableColumnWidths);
@@ -133,11 +135,10 @@ void FamilyTab::closeTable()
 void FamilyTab::applyTableColumnWidths()
 {
     const store::TitledTableModel* m = views_.model(family_);
-    const int defaultWidth = DBGrid->horizontalHeader()->defaultSectionSize();
-    for (int c = 0; c < m->columnCount(); ++c) {
-        const int w = m->widthOf(c);
-        DBGrid->setColumnWidth(c, w > 0 ? w : defaultWidth);
-    }
+    std::vector<int> widths;
+    for (int c = 0; c < m->columnCount(); ++c)
+        widths.push_back(m->widthOf(c)); // 0: the default width
+    fitColumns(DBGrid, widths);
 }
 
 bool FamilyTab::eventFilter(QObject* watched, QEvent* event)

@@ -17,6 +17,14 @@ public:
     explicit Gauge(QWidget* parent = nullptr);
     // A maximum of 0 would turn the bar into a busy indicator; an empty bar is meant.
     void showProgress(int position, int maximum);
+
+    // The width of the filled (navy) part within the bar's contents.
+    int filledWidth() const;
+
+protected:
+    // The percentage is drawn white over the navy part and in the text colour over the rest, so
+    // that it reads at every value.
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class OperationText : public QObject {

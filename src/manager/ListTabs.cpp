@@ -1,5 +1,8 @@
 #include "manager/ListTabs.h"
 
+#include "common/GridView.h"
+#include "common/TextGrid.h"
+
 #include "common/TextListModel.h"
 #include "manager/Controls.h"
 #include "manager/MainActions.h"
@@ -34,8 +37,7 @@ JournalTab::JournalTab(bool diary, TextGrid& grid, const MainActions& actions, Q
     v->addWidget(statusBar_);
     QTableView* view = diary ? readerGrid(QStringLiteral("GridDiary"), grid, QStringLiteral("Дневник"), this)
                              : readerGrid(QStringLiteral("GridJournal"), grid, QStringLiteral("Журнал"), this);
-    view->horizontalHeader()->setDefaultSectionSize(diary ? 80 : 70);
-    view->verticalHeader()->setDefaultSectionSize(std::max(15, view->fontMetrics().height() + 4));
+    fitColumns(view, std::vector<int>(size_t(grid.columnCount()), diary ? 80 : 70));
     v->addWidget(view, 1);
 }
 
@@ -58,7 +60,9 @@ DatabasesTab::DatabasesTab(TextList& databases, QWidget* parent) : QWidget(paren
     memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * 2 + 16);
     memo->setAccessibleName(memo->toPlainText().section(QLatin1Char(':'), 0, 0));
     v->addWidget(memo);
-    v->addWidget(reportList(QStringLiteral("ListDb"), new TextListModel(databases), memo->accessibleName(), this), 1);
+    QTableView* list = reportList(QStringLiteral("ListDb"), new TextListModel(databases), memo->accessibleName(), this);
+    fitColumns(list, {});
+    v->addWidget(list, 1);
 }
 
 } // namespace tk::manager

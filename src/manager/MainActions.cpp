@@ -131,6 +131,8 @@ MainActions::MenuItems MainActions::buildMenus()
     add(reader, {"ActionConnect", "ActionDisconnect", nullptr, "ActionTime", "ActionReadList", nullptr});
     items.status = item(reader, QStringLiteral("Расши&фровка статуса"), "NStatus");
     reader->addSeparator();
+    items.workDir = item(reader, QStringLiteral("Рабочая &папка..."), "NWorkDir");
+    reader->addSeparator();
     items.exit = item(reader, QStringLiteral("В&ыход"), "NExit");
 
     static const char16_t* const familyMenus[] = {u"ТЕЛВ-&1", u"ТЕЛВ-&2", u"ВАК&Л-4", u"ВА&КЛ-ДР", u"ВАКЛ-&ПДР", u"ЖК&В"};

@@ -40,6 +40,7 @@ public:
     struct MenuItems {
         QMenu* port = nullptr;       // "Ридер" → "Порт"
         QAction* status = nullptr;   // "Ридер" → the status window
+        QAction* workDir = nullptr;  // "Ридер" → another office folder
         QAction* exit = nullptr;
         QAction* help = nullptr;
         QAction* about = nullptr;

@@ -118,10 +118,10 @@ bool ManagerSettings::save(Settings& s) const
     return true;
 }
 
-QRect restoredGeometry(const ManagerSettings& s, const QRect& available)
+QRect restoredGeometry(const ManagerSettings& s, const QRect& available, QSize firstStart)
 {
-    const int w = std::max(s.width.value_or(kDefaultWidth), kMinimumWidth);
-    const int h = std::max(s.height.value_or(kDefaultHeight), kMinimumHeight);
+    const int w = std::max(s.width.value_or(firstStart.width()), kMinimumWidth);
+    const int h = std::max(s.height.value_or(firstStart.height()), kMinimumHeight);
     const int x = s.left.value_or(available.x() + (available.width() - w) / 2);
     const int y = s.top.value_or(available.y() + (available.height() - h) / 2);
     return {x, y, w, h};

@@ -62,9 +62,11 @@ struct ManagerSettings {
     bool operator==(const ManagerSettings&) const = default;
 };
 
-// The bounds to open with: the saved ones where present; otherwise 760 x 428, centred on the
+// The bounds to open with: the saved ones where present; otherwise the first-start size (the
+// designed 760 x 428 unless the window gives another, see common/FontScale.h), centred on the
 // available screen area. Never below the minimum size.
-QRect restoredGeometry(const ManagerSettings& s, const QRect& available);
+QRect restoredGeometry(const ManagerSettings& s, const QRect& available,
+                       QSize firstStart = QSize(kDefaultWidth, kDefaultHeight));
 
 // The password field's text as the number to store: 0 when it is not a number.
 int passwordFromText(const QString& text);

@@ -1,5 +1,8 @@
 #include "manager/PanelStatusBar.h"
 
+#include "common/FontScale.h"
+#include "common/GridView.h"
+
 #include <QLabel>
 
 namespace tk::manager {
@@ -15,10 +18,12 @@ PanelStatusBar::PanelStatusBar(const QString& objectName, std::vector<int> width
         l->setFrameShape(QFrame::StyledPanel);
         l->setFrameShadow(QFrame::Sunken);
         const bool last = i + 1 == widths.size();
+        // The designed widths are of the original's font; the texts must fit in this one.
+        const int width = scaledWidth(widths[i], digitWidthOf(l));
         if (last)
-            l->setMinimumWidth(widths[i]);
+            l->setMinimumWidth(width);
         else
-            l->setFixedWidth(widths[i]);
+            l->setFixedWidth(width);
         addWidget(l, last ? 1 : 0);
         panels_.push_back(l);
     }

@@ -1,5 +1,7 @@
 #include "manager/RoutesTab.h"
 
+#include "common/GridView.h"
+
 #include "manager/Controls.h"
 #include "manager/MainActions.h"
 #include "manager/PanelStatusBar.h"
@@ -64,10 +66,7 @@ RoutesTab::RoutesTab(routes::RouteState& state, reader::StreetList& streets, con
 
     QTableView* list =
         reportList(QStringLiteral("ListRoute"), new TextListModel(state_.list()), withoutColon(routeLabel->text()), left);
-    list->setColumnWidth(0, 100);
-    list->setColumnWidth(1, 100);
-    list->setColumnWidth(3, 80);
-    list->setColumnWidth(4, 80);
+    fitColumns(list, {100, 100, 0, 80, 80});
     v->addWidget(list, 1);
 
     auto* streetBox = new QGroupBox(QStringLiteral(" Список улиц"), split);
@@ -76,8 +75,7 @@ RoutesTab::RoutesTab(routes::RouteState& state, reader::StreetList& streets, con
     sv->setContentsMargins(2, 2, 2, 2);
     QTableView* streetList =
         reportList(QStringLiteral("ListStreet"), new StreetListModel(streets), streetBox->title().trimmed(), streetBox);
-    streetList->setColumnWidth(0, 30);
-    streetList->setColumnWidth(1, 120);
+    fitColumns(streetList, {30, 120});
     sv->addWidget(streetList);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);

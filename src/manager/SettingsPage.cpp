@@ -52,6 +52,8 @@ SettingsPage::SettingsPage(const MainActions& actions, QWidget* parent) : QWidge
         ComboTarif[size_t(z)] = c;
         TimeZone[size_t(z)] = t;
     }
+    // The captions stay right above their rows however tall the page is.
+    g->setRowStretch(kZones + 1, 1);
     h->addWidget(schedule);
 
     auto* right = new QVBoxLayout;

@@ -2,6 +2,9 @@
 
 #include "common/DesktopOpen.h"
 #include "common/Error.h"
+#include "common/FontScale.h"
+#include "common/GridView.h"
+#include "common/HelpFile.h"
 #include "common/PrompterDialog.h"
 #include "common/Settings.h"
 #include "common/ToExcel.h"
@@ -29,6 +32,7 @@
 #include "store/reading/ReadingStore.h"
 #include "store/reading/ReadingTables.h"
 #include "store/reading/ReadingViews.h"
+#include "store/office/OfficeFolder.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -38,6 +42,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTabWidget>
@@ -103,6 +108,7 @@ TFormVorm::TFormVorm(Prompter* prompter, StartupOptions options, QWidget* parent
     statusLink_ = new StatusLink(menus.status, this);
     connect(menus.exit, &QAction::triggered, this, &QWidget::close);
     connect(menus.help, &QAction::triggered, this, &TFormVorm::openHelp);
+    connect(menus.workDir, &QAction::triggered, this, &TFormVorm::chooseOfficeFolder);
     aboutItem_ = menus.about;
     aboutItem_->setEnabled(false); // until the about box is made
     connect(aboutItem_, &QAction::triggered, this, [this] {
@@ -115,6 +121,15 @@ TFormVorm::TFormVorm(Prompter* prompter, StartupOptions options, QWidget* parent
     buildTabs();
     StatusBar1 = new PanelStatusBar(QStringLiteral("StatusBar1"), {250, 50}, this);
     setStatusBar(StatusBar1);
+    // Which office's tables the window works on, always in sight.
+    auto* folder = new QLabel(QDir::toNativeSeparators(QDir::currentPath()), StatusBar1);
+    folder->setObjectName(QStringLiteral("LabelWorkDir"));
+    folder->setAccessibleName(QStringLiteral("Рабочая папка"));
+    folder->setToolTip(folder->text());
+    // A long path gives way on the left, keeping the folder's own name in sight.
+    folder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    folder->setMinimumWidth(std::min(folder->sizeHint().width(), 320));
+    StatusBar1->addPermanentWidget(folder);
     operationText_ = new OperationText(StatusBar1);
     storeActions_ = new StoreActions(*readerData_, *store_, familyTabs_, *actions_, *prompter_, *Gauge1,
                                      [this](Family f) { PageControl1->setCurrentIndex(familyInfo(f).tab); }, this);
@@ -382,7 +397,8 @@ void TFormVorm::loadSettings()
     settings_.load(store); // an unopenable key leaves the defaults
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect r = restoredGeometry(settings_, available);
+    const QRect r = restoredGeometry(settings_, available,
+                                     firstStartSize(QSize(kDefaultWidth, kDefaultHeight), digitWidthOf(this), available.size()));
     resize(r.size());
     move(r.topLeft());
     if (settings_.maximized)
@@ -464,11 +480,24 @@ void TFormVorm::writeExchangeLog()
     exchangeLog_.reset();
 }
 
+void TFormVorm::chooseOfficeFolder()
+{
+    const std::optional<QString> folder = store::chooseOfficeFolder(*prompter_, applicationTitle(), QDir::currentPath());
+    if (!folder || QDir(*folder) == QDir::current())
+        return;
+    emit officeFolderChosen(*folder);
+    close();
+}
+
 void TFormVorm::openHelp()
 {
-    if (!openWithDesktop(helpFile_))
+    const QStringList guides = guideFolders(QCoreApplication::applicationDirPath());
+    const QString target = helpTarget(helpFile_, guides, QStringLiteral("index.html"));
+    if (target.isEmpty())
+        prompter_->error(QStringLiteral("Справка"), helpMissingText(helpFile_, guides));
+    else if (!openWithDesktop(target))
         prompter_->error(QStringLiteral("Справка"),
-                         QStringLiteral("Не удалось открыть файл справки ") + helpFile_ + QStringLiteral("."));
+                         QStringLiteral("Не удалось открыть файл справки ") + target + QStringLiteral("."));
 }
 
 } // namespace tk::manager

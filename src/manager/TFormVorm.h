@@ -125,6 +125,13 @@ public:
     store::ReadingStore& readingStore() { return *store_; }
     store::ReadingViews& readingViews() { return *views_; }
 
+    // "Рабочая папка...": another office folder. When the user takes one, the window says so and
+    // closes; the program then makes its forms again on that folder.
+    void chooseOfficeFolder();
+
+signals:
+    void officeFolderChosen(const QString& folder);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

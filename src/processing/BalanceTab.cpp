@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -38,7 +39,10 @@ BalanceTab::BalanceTab(store::LocalSql& sql, const ProcessingActions& actions, Q
     split->addWidget(ListBalance);
     split->addWidget(CountBalanceList);
     split->setStretchFactor(1, 1);
-    split->setSizes({81, 300});
+    // Four whole rows under the captions, as the designed 81 pixels held in the original's font.
+    const int fourRows = ListBalance->horizontalHeader()->sizeHint().height()
+        + 4 * ListBalance->verticalHeader()->defaultSectionSize() + 2 * ListBalance->frameWidth();
+    split->setSizes({fourRows, 300});
     connect(ListBalance->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BalanceTab::selectionChanged);
     selectionChanged();
 }

@@ -1,5 +1,8 @@
 #include "processing/Controls.h"
 
+#include "common/FontScale.h"
+#include "common/GridView.h"
+
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,9 +49,10 @@ QTableView* reportList(const char* name, const QString& accessibleName, const st
     for (int c = 0; c < int(columns.size()); ++c)
         model->setHorizontalHeaderItem(c, new QStandardItem(columns[size_t(c)].first));
     v->setModel(model);
-    for (int c = 0; c < int(columns.size()); ++c)
-        if (columns[size_t(c)].second > 0)
-            v->setColumnWidth(c, columns[size_t(c)].second);
+    std::vector<int> widths;
+    for (const auto& column : columns)
+        widths.push_back(column.second);
+    fitColumns(v, widths);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
@@ -91,7 +95,8 @@ PanelBar::PanelBar(const char* name, const std::vector<int>& widths, QWidget* pa
         l->setObjectName(objectName() + QStringLiteral("_%1").arg(i));
         l->setFrameShape(QFrame::StyledPanel);
         l->setFrameShadow(QFrame::Sunken);
-        l->setFixedWidth(widths[i]);
+        // The designed widths are of the original's font; the texts must fit in this one.
+        l->setFixedWidth(scaledWidth(widths[i], digitWidthOf(l)));
         addWidget(l);
         panels_.push_back(l);
     }

@@ -303,7 +303,7 @@ void PointsTab::ActionRouteExcelExecute()
         return;
     // The six shown columns; the type code each row carries is not one of them.
     const StringGrid grid = ListViewToGrid(*points_, points_->columnCount());
-    GridToExcel(grid, QStringLiteral("Маршрут: ") + route);
+    GridToExcel(grid, QStringLiteral("Маршрут: ") + route, QStringLiteral("Маршрут ") + route);
 }
 
 void PointsTab::ActionRenameExecute()

@@ -103,6 +103,9 @@ ProcessingActions::MenuItems ProcessingActions::buildMenus()
     MenuItems items;
     QMenu* points = menu(u"&Точки учёта", "MenuPoints");
     add(points, {"ActionRename", nullptr, "ActionAdd", "ActionEdit", "ActionDelete", nullptr, "ActionRouteExcel", nullptr});
+    // "П" is taken by the rename item of this menu.
+    items.workDir = item(points, u"&Рабочая папка...", "NWorkDir");
+    points->addSeparator();
     items.exit = item(points, u"В&ыход", "NExit");
     add(menu(u"&Показания", "MenuCount"), {"ActionCount", nullptr, "ActionCountExcel"});
     add(menu(u"&Расчёт", "MenuCalc"), {"ActionCalc", nullptr, "ActionCalcExcel"});

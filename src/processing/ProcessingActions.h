@@ -35,6 +35,7 @@ public:
 
     // The menu bar. Its items that are not actions of the table are handed back to their owners.
     struct MenuItems {
+        QAction* workDir = nullptr; // another office folder
         QAction* exit = nullptr;
         QAction* help = nullptr;
         QAction* about = nullptr;

@@ -1,5 +1,7 @@
 #include "processing/ReportTabs.h"
 
+#include "common/GridView.h"
+
 #include "processing/Controls.h"
 #include "processing/ProcessingActions.h"
 
@@ -78,8 +80,7 @@ void showReport(QTableView* view, ReportGrid grid)
     auto* model = qobject_cast<ReportGridModel*>(view->model());
     const std::vector<int> widths = grid.widths;
     model->setGrid(std::move(grid));
-    for (size_t c = 0; c < widths.size(); ++c)
-        view->setColumnWidth(int(c), widths[c]);
+    fitColumns(view, widths);
 }
 
 const ReportGrid& shownReport(const QTableView* view)

@@ -2,6 +2,9 @@
 
 #include "common/DesktopOpen.h"
 #include "common/Error.h"
+#include "common/FontScale.h"
+#include "common/GridView.h"
+#include "common/HelpFile.h"
 #include "common/PrompterDialog.h"
 #include "common/Settings.h"
 #include "common/ToExcel.h"
@@ -18,17 +21,22 @@
 #include "processing/TextQuestionDialog.h"
 #include "store/dbf/LocalSql.h"
 #include "store/dbf/Restructure.h"
+#include "store/office/OfficeFolder.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTableView>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -38,7 +46,9 @@ TFormMain::TFormMain(Prompter* prompter, TextQuestion* question, StartupOptions 
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(applicationTitle());
-    resize(800, 480);
+    // The designed 800 x 480 in the font in use, grown to a comfortable share of the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(firstStartSize(QSize(800, 480), digitWidthOf(this), screen ? screen->availableGeometry().size() : QSize()));
     if (!prompter) {
         ownPrompter_ = std::make_unique<PrompterDialog>(this);
         prompter = ownPrompter_.get();
@@ -60,12 +70,22 @@ TFormMain::TFormMain(Prompter* prompter, TextQuestion* question, StartupOptions 
     const ProcessingActions::MenuItems menus = actions_->buildMenus();
     connect(menus.exit, &QAction::triggered, this, &QWidget::close);
     connect(menus.help, &QAction::triggered, this, &TFormMain::openHelp);
+    connect(menus.workDir, &QAction::triggered, this, &TFormMain::chooseOfficeFolder);
     connect(menus.about, &QAction::triggered, this, [this] {
         if (about_)
             about_->exec();
     });
     menus.about->setEnabled(false); // until the about box is there
     buildTabs();
+    // Which office's tables the window works on, always in sight.
+    auto* folder = new QLabel(QDir::toNativeSeparators(QDir::currentPath()), this);
+    folder->setObjectName(QStringLiteral("LabelWorkDir"));
+    folder->setAccessibleName(QStringLiteral("Рабочая папка"));
+    folder->setToolTip(folder->text());
+    // A long path gives way on the left, keeping the folder's own name in sight.
+    folder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    folder->setMinimumWidth(std::min(folder->sizeHint().width(), 320));
+    statusBar()->addPermanentWidget(folder);
     // The balance dialogs come after the main window; their actions wait for them.
     for (const char* name : {"ActionBalance", "ActionNoBalance"})
         action(name)->setEnabled(false);
@@ -126,11 +146,15 @@ void TFormMain::buildTabs()
     connect(action("ActionBalance"), &QAction::triggered, this, &TFormMain::ActionBalanceExecute);
     connect(action("ActionCountBalance"), &QAction::triggered, this, &TFormMain::ActionCountBalanceExecute);
     connect(action("ActionNoBalance"), &QAction::triggered, this, &TFormMain::ActionNoBalanceExecute);
-    connect(action("ActionCountExcel"), &QAction::triggered, this, [this] { exportReport(readingsTab_->StringCount); });
-    connect(action("ActionCalcExcel"), &QAction::triggered, this, [this] { exportReport(calcTab_->StringCalc); });
-    connect(action("ActionYearExcel"), &QAction::triggered, this, [this] { exportReport(yearTab_->StringYear); });
+    // The files are named by the report; the title on the sheet says the rest.
+    connect(action("ActionCountExcel"), &QAction::triggered, this,
+            [this] { exportReport(readingsTab_->StringCount, QStringLiteral("Показания")); });
+    connect(action("ActionCalcExcel"), &QAction::triggered, this,
+            [this] { exportReport(calcTab_->StringCalc, QStringLiteral("Расчёт")); });
+    connect(action("ActionYearExcel"), &QAction::triggered, this,
+            [this] { exportReport(yearTab_->StringYear, QStringLiteral("Годовой отчет")); });
     connect(action("ActionBalanceExcel"), &QAction::triggered, this, [this] {
-        reporting([this] { GridToExcel(balanceTab_->resultGrid(), balanceTab_->exportTitle()); });
+        reporting([this] { GridToExcel(balanceTab_->resultGrid(), balanceTab_->exportTitle(), QStringLiteral("Баланс")); });
     });
 }
 
@@ -189,10 +213,10 @@ void TFormMain::runReport(QTableView* view, const char* excelAction, const std::
         action(excelAction)->setEnabled(ExcelAvailable());
 }
 
-void TFormMain::exportReport(QTableView* view)
+void TFormMain::exportReport(QTableView* view, const QString& name)
 {
     const ReportGrid& grid = shownReport(view);
-    reporting([&] { GridToExcel(grid.toStringGrid(), grid.title); });
+    reporting([&] { GridToExcel(grid.toStringGrid(), grid.title, name); });
 }
 
 void TFormMain::ActionCountExecute()
@@ -357,10 +381,23 @@ void TFormMain::saveSettings()
     }
 }
 
+void TFormMain::chooseOfficeFolder()
+{
+    const std::optional<QString> folder = store::chooseOfficeFolder(*prompter_, applicationTitle(), QDir::currentPath());
+    if (!folder || QDir(*folder) == QDir::current())
+        return;
+    emit officeFolderChosen(*folder);
+    close();
+}
+
 void TFormMain::openHelp()
 {
-    if (!openWithDesktop(helpFile_))
-        prompter_->error(applicationTitle(), QStringLiteral("Не удалось открыть справку ") + helpFile_ + QLatin1Char('.'));
+    const QStringList guides = guideFolders(QCoreApplication::applicationDirPath());
+    const QString target = helpTarget(helpFile_, guides, QStringLiteral("kelvadi.html"));
+    if (target.isEmpty())
+        prompter_->error(applicationTitle(), helpMissingText(helpFile_, guides));
+    else if (!openWithDesktop(target))
+        prompter_->error(applicationTitle(), QStringLiteral("Не удалось открыть справку ") + target + QLatin1Char('.'));
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)

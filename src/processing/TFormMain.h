@@ -84,6 +84,13 @@ public:
     void ActionCountBalanceExecute();
     void ActionNoBalanceExecute();
 
+    // "Рабочая папка...": another office folder. When the user takes one, the window says so and
+    // closes; the program then makes its forms again on that folder.
+    void chooseOfficeFolder();
+
+signals:
+    void officeFolderChosen(const QString& folder);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -97,7 +104,7 @@ private:
     void reporting(const std::function<void()>& step);
     // Runs a report into its grid and shows what it computed, also when it failed part way.
     void runReport(QTableView* view, const char* excelAction, const std::function<void(ReportGrid&)>& compute);
-    void exportReport(QTableView* view);
+    void exportReport(QTableView* view, const QString& name);
     // The gauge of the filter panel, repainted at once, as the long runs go on the UI thread.
     Progress gauge();
 

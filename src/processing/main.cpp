@@ -1,4 +1,6 @@
 // Kelvadi: processing of the local meter-reading tables.
+#include "common/Error.h"
+#include "common/PrompterDialog.h"
 #include "common/TAboutBox.h"
 #include "common/UsersLocale.h"
 #include "processing/CommandLine.h"
@@ -9,6 +11,7 @@
 #include "processing/TFormMain.h"
 #include "processing/TFormMemo.h"
 #include "processing/TFormNoBalance.h"
+#include "store/office/OfficeFolder.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -33,20 +36,44 @@ int main(int argc, char* argv[])
     tk::loadQtTranslations(app, QLocale::system());
     app.setApplicationName(tk::processing::applicationTitle());
     app.setApplicationDisplayName(tk::processing::applicationTitle());
+    app.setWindowIcon(tk::TAboutBox::applicationIcon());
+    app.setDesktopFileName(QStringLiteral("tk4718eh-kelvadi"));
+
+    // The office's tables: where the program was started when they are there, else the folder the
+    // user chose before, else, at the very first start, a new one in the documents folder.
+    tk::PrompterDialog startPrompter;
+    tk::store::enterOfficeFolder(startPrompter, tk::processing::applicationTitle());
 
     using namespace tk::processing;
-    // All forms are made at start, in this order, and live until exit.
-    TFormMain window;
-    TFormEditPoint edit(window.routeTable(), window.prompter(), &window);
-    TFormAddPoint add(window.routeTable(), window.prompter(), nullptr, &window);
-    window.setPointDialogs(&add, &edit);
-    tk::TAboutBox about(tk::TAboutBox::Program::Processing, std::nullopt, &window);
-    window.setAboutBox(&about);
-    TFormNoBalance noBalance(window.sql(), window.prompter(), &window);
-    TFormBalance balance(window.sql(), window.prompter(), nullptr, &window);
-    TFormMemo memo(&window);
-    window.setBalanceDialogs(&balance, &noBalance, &memo);
+    for (;;) {
+        QString nextFolder;
+        int status = 0;
+        {
+            // All forms are made at start, in this order, and live until exit.
+            TFormMain window;
+            TFormEditPoint edit(window.routeTable(), window.prompter(), &window);
+            TFormAddPoint add(window.routeTable(), window.prompter(), nullptr, &window);
+            window.setPointDialogs(&add, &edit);
+            tk::TAboutBox about(tk::TAboutBox::Program::Processing, std::nullopt, &window);
+            window.setAboutBox(&about);
+            TFormNoBalance noBalance(window.sql(), window.prompter(), &window);
+            TFormBalance balance(window.sql(), window.prompter(), nullptr, &window);
+            TFormMemo memo(&window);
+            window.setBalanceDialogs(&balance, &noBalance, &memo);
+            QObject::connect(&window, &TFormMain::officeFolderChosen,
+                             [&nextFolder](const QString& folder) { nextFolder = folder; });
 
-    window.show();
-    return app.exec();
+            window.show();
+            status = app.exec();
+        }
+        if (nextFolder.isEmpty())
+            return status;
+        // Another office folder: the forms are made again there, as at a start.
+        try {
+            tk::store::enterFolder(nextFolder);
+        } catch (const tk::Error& e) {
+            startPrompter.error(applicationTitle(), e.message());
+            return status;
+        }
+    }
 }

@@ -3,16 +3,59 @@
 #include "reader/Engine.h"
 #include "common/Error.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <pwd.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
 
 namespace tk::reader {
+
+namespace {
+
+// The group whose members may open the device, when this user may not; empty when access is not
+// what stops it (the port is missing or busy) or on a system without such groups.
+QString deniedGroup(const QString& device)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(device);
+    if (::access(path.constData(), R_OK | W_OK) == 0 || errno != EACCES)
+        return {};
+    const QString group = QFileInfo(device).group();
+    return group.isEmpty() || group == QLatin1String("root") ? QStringLiteral("dialout") : group;
+#else
+    Q_UNUSED(device);
+    return {};
+#endif
+}
+
+QString userName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+#endif
+    return qEnvironmentVariable("USER");
+}
+
+} // namespace
+
+QString portOpenFailure(const QString& device, const QString& reason, const QString& deniedGroup, const QString& user)
+{
+    QString text = device + QStringLiteral(": ") + reason;
+    if (!deniedGroup.isEmpty())
+        text += QStringLiteral("\n\nУ пользователя нет прав на этот порт. Порт доступен членам группы ") + deniedGroup
+            + QStringLiteral(": добавьте пользователя в эту группу (команда администратора: sudo adduser ")
+            + (user.isEmpty() ? QStringLiteral("ИМЯ") : user) + QLatin1Char(' ') + deniedGroup
+            + QStringLiteral(") и войдите в систему заново.");
+    return text;
+}
 
 SerialChannel::SerialChannel(QObject* parent) : QObject(parent), port_(new QSerialPort(this))
 {
@@ -71,7 +114,7 @@ void SerialChannel::open()
     if (!port_->open(QIODevice::ReadWrite)) {
         const QString reason = port_->errorString();
         port_->clearError();
-        throw Error(device() + QStringLiteral(": ") + reason);
+        throw Error(portOpenFailure(device(), reason, deniedGroup(device()), userName()));
     }
     // The reader needs DTR and RTS inactive. A line that has no modem controls (a pseudo-terminal,
     // some adapters) refuses the request; that does not make the port unusable.

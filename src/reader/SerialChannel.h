@@ -15,6 +15,11 @@ namespace tk::reader {
 
 class Engine;
 
+// The message for a port that does not open: the device and the system's reason and, when the
+// user may not use the device at all, what gives the access: membership of the group that owns it
+// (dialout on Debian), which takes effect at the next login. deniedGroup empty: no such advice.
+QString portOpenFailure(const QString& device, const QString& reason, const QString& deniedGroup, const QString& user);
+
 class SerialChannel : public QObject, public ReaderPort {
     Q_OBJECT
 public:

@@ -89,3 +89,12 @@ TEST(AboutBox, TheWebAndMailLabelsOpenWithTheDesktop)
     EXPECT_EQ(QStringList({box.Label3->text(), "mailto:" + box.Label6->text()}), opener.opened(2));
     EXPECT_EQ(Qt::PointingHandCursor, box.Label3->cursor().shape());
 }
+
+TEST(AboutBox, ShowsTheProgramsIconWhateverTheApplicationSet)
+{
+    EXPECT_GE(TAboutBox::applicationIcon().availableSizes().size(), 5) << "from 16 to 256 pixels";
+    TAboutBox box(TAboutBox::Program::Processing);
+    const QPixmap icon = box.ProgramIcon->pixmap();
+    ASSERT_FALSE(icon.isNull()) << "an empty grey square";
+    EXPECT_EQ(QSize(32, 32), icon.size());
+}

@@ -1,8 +1,12 @@
 #include "common/Cp1251.h"
+#include "common/FontScale.h"
+#include "common/HelpFile.h"
 #include "common/Regional.h"
 #include "common/Settings.h"
 #include "common/TextGrid.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
@@ -123,4 +127,56 @@ TEST(Settings, ValuesKeepTheirTypesAndMissingKeysAreNotCreatedOnWrite)
     EXPECT_FALSE(s.readInt("Port").has_value());
     EXPECT_FALSE(s.readInt("Time_1").has_value()) << "text is not an integer";
     EXPECT_TRUE(s.location().startsWith(dir.path()));
+}
+
+TEST(FontScale, DesignedWidthsScaleWithTheDigitWidthAndSpareRoomGoesToCutText)
+{
+    EXPECT_EQ(80, scaledWidth(64, 7.5));
+    EXPECT_EQ(64, scaledWidth(64, kDesignDigitWidth));
+    EXPECT_EQ(82, scaledColumnWidth(64, 7.5, 7)) << "the text part scales, the cell margin is this style's";
+    EXPECT_EQ(0, scaledColumnWidth(0, 7.5, 7));
+
+    // base / cells / caption / least; the room decides how much of each is shown.
+    const std::vector<ColumnNeeds> grid = {{80, 70, 50, 37}, {80, 120, 40, 37}, {50, 30, 100, 37}};
+    const struct {
+        int room;
+        std::vector<int> widths;
+        const char* what;
+    } cases[] = {
+        {300, {80, 120, 100}, "room for everything: the larger of base and need"},
+        {295, {75, 120, 100}, "the needs fit: a column wider than it needs gives up room"},
+        {280, {70, 120, 90}, "the values fit; the long caption gets the rest of the room"},
+        {220, {80, 90, 50}, "no room for the values: the designed widths, the spare to the cut values"},
+        {200, {80, 80, 50}, "no room at all: the designed widths"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.widths, fittedWidths(grid, c.room)) << c.what;
+
+    // A first start: the designed size in this font, grown to a comfortable share of the screen.
+    EXPECT_EQ(QSize(1161, 627), firstStartSize(QSize(760, 428), 7.5, QSize(1366, 738)));
+    EXPECT_EQ(QSize(950, 535), firstStartSize(QSize(760, 428), 7.5, QSize(1000, 600))) << "the scaled size wins";
+    EXPECT_EQ(QSize(640, 480), firstStartSize(QSize(760, 428), 10, QSize(640, 480))) << "never beyond the screen";
+}
+
+TEST(HelpFile, TheOfficesHelpFileComesFirstThenTheGuideThenNothing)
+{
+    QTemporaryDir office, prefix;
+    const QString chm = office.filePath("Vormer_2005.chm");
+    const QString program = prefix.filePath("lib/tk4718eh");
+    const QStringList guides = guideFolders(program);
+    EXPECT_EQ(QStringList({prefix.filePath("share/tk4718eh/guide"), prefix.filePath("lib/share/tk4718eh/guide")}), guides)
+        << "installed beside the programs' folder, and one level up in the build tree";
+
+    EXPECT_EQ(QString(), helpTarget(chm, guides, "kelvadi.html"));
+    EXPECT_EQ("Справка не найдена: нет ни файла " + QDir::toNativeSeparators(chm) + ", ни руководства пользователя ("
+                  + QDir::toNativeSeparators(guides[0]) + ").",
+              helpMissingText(chm, guides));
+
+    ASSERT_TRUE(QDir().mkpath(guides[1]));
+    QFile(guides[1] + "/index.html").open(QIODevice::WriteOnly);
+    EXPECT_EQ(QString(), helpTarget(chm, guides, "kelvadi.html")) << "the chapter is not there";
+    EXPECT_EQ(QDir::toNativeSeparators(guides[1] + "/index.html"), helpTarget(chm, guides, "index.html"));
+
+    QFile(chm).open(QIODevice::WriteOnly);
+    EXPECT_EQ(chm, helpTarget(chm, guides, "index.html"));
 }

@@ -9,9 +9,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace tk;
 using namespace tk::test;
@@ -57,6 +61,25 @@ TEST(ToExcel, TitleAloneInA1ThenTheGridWithNumbersWhereTheWholeTextIsOne)
         << "a number longer than a double keeps stays text";
     EXPECT_EQ((QJsonArray{number(7), {}, text("1 234"), number(-0.25), number(1000), text("инф")}), rows[3].toArray());
 }
+
+#ifdef Q_OS_UNIX
+TEST(ToExcel, TheFileIsNamedByWhatItHoldsAndHasTheUsersUsualMode)
+{
+    ExportPlace place;
+    TextGrid grid({"Номер"});
+    grid.appendRecord({"1"});
+    for (const mode_t mask : {mode_t(022), mode_t(002)}) {
+        const mode_t old = ::umask(mask);
+        const QString path = GridToExcel(grid, "05.03.2024", "ТЕЛВ-2");
+        ::umask(old);
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith("ТЕЛВ-2 20")) << path.toStdString();
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(QFile::encodeName(path).constData(), &st));
+        EXPECT_EQ(0666 & ~mask, st.st_mode & 0777) << "as any new file of the user, not private to the owner";
+    }
+    EXPECT_EQ(2, place.opened(2).size());
+}
+#endif
 
 TEST(ToExcel, TheDecimalPointIsTheLocalesAndACaptionOnlyGridGivesTwoRows)
 {

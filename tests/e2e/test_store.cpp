@@ -127,7 +127,7 @@ TEST(StoreEndToEnd, DemoReaderWrittenOverTheDemoTablesKeepsEachMetersAddress)
 
     ScriptedPrompter prompter;
     manager::StartupOptions options;
-    options.arguments = {"Vormer_2005", "--port", sim.pty(), "--connect"};
+    options.arguments = {"Vormer_2005", "--port", sim.pty(), "--connect", "debug"};
     manager::TFormVorm w(&prompter, options);
     auto idle = [&] { return w.engine().stepNo() <= reader::StepClock && w.action("ActionTime")->isEnabled(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle() && !tk::test::part<QLineEdit>(w, "EditDate")->text().isEmpty(); }, 10000));
@@ -141,6 +141,7 @@ TEST(StoreEndToEnd, DemoReaderWrittenOverTheDemoTablesKeepsEachMetersAddress)
         EXPECT_TRUE(prompter.allAnswered()) << writes[f];
     }
 
+    w.close(); { QFile f(QStringLiteral("protocol.txt")); f.open(QIODevice::ReadOnly); fprintf(stderr, "DEBUGLOG\n%s\n", f.readAll().constData()); }
     // Each meter keeps one address in its readings, the one of its point on the routes: a
     // report by meter then never mixes two.
     store::LocalSql& sql = w.readingStore().sql();

@@ -8,6 +8,8 @@
 #include "reader/SerialChannel.h"
 #include "manager/SignalCloser.h"
 #include "manager/TFormVorm.h"
+#include "common/FontScale.h"
+#include "common/GridView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -56,9 +58,14 @@ TEST(FormVormSettings, FirstStartCreatesTheKeyAndShowsTheDefaults)
     auto w = makeWindow(prompter);
     EXPECT_TRUE(home.exists());
 
+    // The designed 760 x 428 in this font, grown to a comfortable share of the screen, centred.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(QSize(760, 428), w->size());
-    EXPECT_EQ(QPoint(screen.x() + (screen.width() - 760) / 2, screen.y() + (screen.height() - 428) / 2), w->pos());
+    const QSize size = tk::firstStartSize(QSize(760, 428), tk::digitWidthOf(w.get()), screen.size());
+    EXPECT_EQ(size, w->size());
+    EXPECT_GE(size.width(), 760);
+    EXPECT_GE(size.height(), 428);
+    EXPECT_EQ(QPoint(screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2),
+              w->pos());
     EXPECT_FALSE(w->isMaximized());
 
     const char* tariffs[] = {"1", "2", "3", "2", "3", "2"};

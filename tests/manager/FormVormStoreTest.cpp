@@ -14,6 +14,8 @@
 #include "manager/TFormDelDate.h"
 #include "reader/TFormStatus.h"
 #include "manager/TFormVorm.h"
+#include "common/FontScale.h"
+#include "common/GridView.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -123,10 +125,15 @@ TEST_F(FormVormStore, StartUpWidensOldAccountsAndShowsEveryTableWithItsCount)
     EXPECT_EQ("Лиц.счет", str(telv1->model()->headerData(0, Qt::Horizontal).toString()));
     EXPECT_EQ("Показания", str(telv1->model()->headerData(7, Qt::Horizontal).toString()));
     EXPECT_EQ("Разница", str(vakl->model()->headerData(16, Qt::Horizontal).toString()));
-    const int standard = vakl->horizontalHeader()->defaultSectionSize();
-    EXPECT_EQ(std::vector<int>({standard, 40, 50, 45}), std::vector<int>({vakl->columnWidth(1), vakl->columnWidth(2),
-                                                                          vakl->columnWidth(3), vakl->columnWidth(6)}));
-    EXPECT_EQ(standard, telv1->columnWidth(6)) << "the ТЕЛВ-1 status keeps the default width";
+    // The designed widths of house, meter and status, in this font; the others as their contents.
+    QCoreApplication::processEvents();
+    const double digit = tk::digitWidthOf(vakl);
+    const int margin = tk::cellMarginOf(vakl);
+    const std::pair<int, int> designed[] = {{2, 40}, {3, 50}, {6, 45}};
+    for (const auto& [column, design] : designed)
+        EXPECT_GE(vakl->columnWidth(column), tk::scaledColumnWidth(design, digit, margin)) << column;
+    EXPECT_GE(vakl->columnWidth(1), vakl->horizontalHeader()->sectionSizeHint(1)) << "the street as its contents";
+    EXPECT_GE(telv1->columnWidth(6), telv1->horizontalHeader()->sectionSizeHint(6)) << "the ТЕЛВ-1 status as its contents";
     EXPECT_EQ(QAbstractItemView::NoEditTriggers, telv1->editTriggers());
 
     window_->close();

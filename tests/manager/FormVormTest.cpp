@@ -17,6 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +28,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -164,7 +168,8 @@ TEST_F(FormVormTest, EveryActionHasItsCaptionHintAndStartState)
 TEST_F(FormVormTest, MenusInOrder)
 {
     const std::vector<std::pair<const char*, QStringList>> expected = {
-        {"&Ридер", {"Порт", "ActionConnect", "ActionDisconnect", "-", "ActionTime", "ActionReadList", "-", "NStatus", "-", "NExit"}},
+        {"&Ридер", {"Порт", "ActionConnect", "ActionDisconnect", "-", "ActionTime", "ActionReadList", "-", "NStatus", "-", "NWorkDir", "-",
+                    "NExit"}},
         {"ТЕЛВ-&1", {"ActionTelv_1", "ActionFormat_1", "-", "ActionClear_1", "ActionDbTelv_1", "ActionExpTelv_1",
                      "ActionExportTelv_1", "ActionWrite_1", "ActionErase_1"}},
         {"ТЕЛВ-&2", {"ActionTelv_2", "ActionFormat_2", "-", "ActionClear_2", "ActionDbTelv_2", "ActionExpTelv",
@@ -192,6 +197,7 @@ TEST_F(FormVormTest, MenusInOrder)
     }
     EXPECT_EQ(QStringLiteral("Расши&фровка статуса"), action("NStatus")->text());
     EXPECT_EQ(QStringLiteral("В&ыход"), action("NExit")->text());
+    EXPECT_EQ(QStringLiteral("Рабочая &папка..."), action("NWorkDir")->text());
     EXPECT_EQ(QStringLiteral("&Справка"), action("NHelp")->text());
     EXPECT_EQ(QStringLiteral("&О программе"), action("NAbout")->text());
     // A window built without the status window and the about box (as here) offers neither,
@@ -453,9 +459,59 @@ TEST_F(FormVormTest, HeaderPanelIsTintedFromTheButtonFace)
     EXPECT_EQ(face.blue() - face.blue() * 4 / 100, panel.blue());
 }
 
-TEST_F(FormVormTest, HelpFileIsLookedForInTheStartDirectory)
+TEST_F(FormVormTest, HelpFileIsLookedForInTheStartDirectoryAndOpened)
 {
     EXPECT_EQ(QDir::toNativeSeparators(QDir::currentPath() + QStringLiteral("/Vormer_2005.chm")), window_->helpFile());
+    tk::test::ExportPlace desktop;
+    QFile chm(window_->helpFile());
+    ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    chm.close();
+    action("NHelp")->trigger();
+    EXPECT_EQ(QStringList{window_->helpFile()}, desktop.opened(1));
+    chm.remove();
+}
+
+TEST_F(FormVormTest, TheStatusBarShowsTheOfficeFolderAndAnotherCanBeChosen)
+{
+    EXPECT_EQ(QDir::toNativeSeparators(QDir::currentPath()), control<QLabel>("LabelWorkDir")->text());
+    EXPECT_EQ(QStringLiteral("Рабочая папка"), control<QLabel>("LabelWorkDir")->accessibleName());
+
+    QTemporaryDir other;
+    QFile(other.filePath("Telv2.dbf")).open(QIODevice::WriteOnly);
+    QStringList chosen;
+    QObject::connect(window_.get(), &TFormVorm::officeFolderChosen, [&](const QString& f) { chosen << f; });
+    window_->show();
+    prompter_.answerFolder(QString()); // the user gives up
+    action("NWorkDir")->trigger();
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_TRUE(window_->isVisible());
+
+    prompter_.answerFolder(other.path());
+    action("NWorkDir")->trigger();
+    EXPECT_EQ(QStringList{other.path()}, chosen);
+    EXPECT_FALSE(window_->isVisible()) << "the window closes; the program opens it again there";
+    EXPECT_EQ(other.path(), home_.raw("WorkDir").toString());
+}
+
+TEST_F(FormVormTest, TheGaugeTextReadsOverTheBarAndBesideIt)
+{
+    auto* gauge = control<QProgressBar>("Gauge1");
+    // Counts the light pixels over the filled part and the dark ones over the empty part.
+    const auto inks = [&](int value) {
+        gauge->setRange(0, 100);
+        gauge->setValue(value);
+        const QImage image = gauge->grab().toImage();
+        int light = 0, dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() / 3; x < image.width() * 2 / 3; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                light += c.lightness() > 200 && value == 100;
+                dark += c.lightness() < 60 && value == 0;
+            }
+        return value == 100 ? light : dark;
+    };
+    EXPECT_GT(inks(100), 10) << "white figures on the navy bar";
+    EXPECT_GT(inks(0), 10) << "dark figures on the empty bar";
 }
 
 } // namespace

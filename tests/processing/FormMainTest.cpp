@@ -18,6 +18,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace tk;
@@ -408,6 +412,7 @@ TEST(FormMain, RouteGoesToASpreadsheetAsItsSixColumnsUnderItsTitle)
 
     const QStringList opened = place.opened(1);
     ASSERT_EQ(1, opened.size());
+    EXPECT_TRUE(QFileInfo(opened.front()).fileName().startsWith(QStringLiteral("Маршрут Север 20"))) << opened.front().toStdString();
     const QJsonArray rows = test::readSheet(opened.front());
     ASSERT_EQ(4, rows.size());
     EXPECT_EQ(test::text(QStringLiteral("Маршрут: Север")), rows[0].toArray()[0]);
@@ -440,4 +445,32 @@ TEST(FormMain, AboutBoxOpensFromTheHelpMenuOnceItIsThere)
     });
     item->trigger();
     EXPECT_TRUE(shown);
+}
+
+TEST(FormMain, TheStatusBarShowsTheOfficeFolderAndHelpAndAnotherFolderAreAtHand)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.createTables();
+    Kelvadi k;
+    EXPECT_EQ(QDir::toNativeSeparators(wd.path()), part<QLabel>(k.window, "LabelWorkDir")->text());
+
+    // The office's own help file, when it has one, is what "Справка" opens.
+    test::ExportPlace desktop;
+    QFile(wd.file("Vormer_2005.chm")).open(QIODevice::WriteOnly);
+    part<QAction>(k.window, "NHelp")->trigger();
+    EXPECT_EQ(QStringList{QDir::toNativeSeparators(wd.file("Vormer_2005.chm"))}, desktop.opened(1));
+
+    QTemporaryDir other;
+    QStringList chosen;
+    QObject::connect(&k.window, &TFormMain::officeFolderChosen, [&](const QString& f) { chosen << f; });
+    k.window.show();
+    k.prompter.answerFolder(other.path());
+    k.prompter.expect("Обработка данных",
+                      "В папке " + QDir::toNativeSeparators(other.path()) + " нет таблиц показаний и маршрутов. Работать с этой папкой?",
+                      Icon::Question, Buttons::OkCancel, Answer::Ok);
+    part<QAction>(k.window, "NWorkDir")->trigger();
+    EXPECT_EQ(QStringList{other.path()}, chosen);
+    EXPECT_FALSE(k.window.isVisible()) << "the window closes; the program opens it again there";
+    EXPECT_EQ(other.path(), home.raw("WorkDir").toString());
 }

@@ -1,4 +1,13 @@
+#include "common/Error.h"
 #include "reader/PortList.h"
+#include "reader/SerialChannel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -43,4 +52,43 @@ TEST(PortList, DevicePathsAndAnUnlistedPty)
     EXPECT_EQ(0, list.checkedItem);
     EXPECT_EQ(0, itemForComboLine(list, 0));
     EXPECT_EQ(2, lineForItem(list, 2));
+}
+
+TEST(SerialChannel, AnOpenFailureSaysWhatGivesAccessOnlyWhenAccessIsWhatIsMissing)
+{
+    EXPECT_EQ("/dev/ttyUSB0: Permission denied\n\nУ пользователя нет прав на этот порт. Порт доступен членам группы "
+              "dialout: добавьте пользователя в эту группу (команда администратора: sudo adduser anna dialout) и "
+              "войдите в систему заново.",
+              portOpenFailure("/dev/ttyUSB0", "Permission denied", "dialout", "anna"));
+    EXPECT_EQ("/dev/ttyS3: No such file or directory", portOpenFailure("/dev/ttyS3", "No such file or directory", {}, "anna"));
+
+    // A missing device is no matter of access.
+    QTemporaryDir dir;
+    SerialChannel missing;
+    missing.setDevice(dir.filePath("ttyNone"));
+    try {
+        missing.open();
+        ADD_FAILURE() << "a missing device opened";
+    } catch (const tk::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(dir.filePath("ttyNone") + ": ")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("dialout")) << e.message().toStdString();
+    }
+
+#ifdef Q_OS_UNIX
+    // A device this user may not open names the group that owns it (root opens anything).
+    if (::geteuid() != 0) {
+        QFile device(dir.filePath("ttyLocked"));
+        ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+        device.close();
+        ASSERT_TRUE(device.setPermissions({}));
+        SerialChannel locked;
+        locked.setDevice(device.fileName());
+        try {
+            locked.open();
+            ADD_FAILURE() << "a device without access opened";
+        } catch (const tk::Error& e) {
+            EXPECT_TRUE(e.message().contains("членам группы " + QFileInfo(device.fileName()).group())) << e.message().toStdString();
+        }
+    }
+#endif
 }

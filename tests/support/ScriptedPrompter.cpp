@@ -55,4 +55,15 @@ QStringList ScriptedPrompter::openFiles(const QString&, const QString&)
     return f;
 }
 
+QString ScriptedPrompter::chooseFolder(const QString&, const QString&)
+{
+    if (folders_.empty()) {
+        ADD_FAILURE() << "unexpected folder dialog";
+        return {};
+    }
+    QString f = folders_.front();
+    folders_.pop_front();
+    return f;
+}
+
 } // namespace tk::test

@@ -42,11 +42,14 @@ public:
     void answerFile(QString path) { files_.push_back(std::move(path)); }
     // The files answered by the next openFiles call; empty means cancel.
     void answerFiles(QStringList paths) { fileLists_.push_back(std::move(paths)); }
+    // The folder answered by the next chooseFolder call; empty means cancel.
+    void answerFolder(QString path) { folders_.push_back(std::move(path)); }
 
     Answer message(const QString& title, const QString& text, Icon icon, Buttons buttons) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter, const QString& suggested) override;
     QStringList openFiles(const QString& title, const QString& filter) override;
+    QString chooseFolder(const QString& title, const QString& start) override;
 
     bool allAnswered() const { return expected_.empty(); }
     const std::deque<Asked>& asked() const { return asked_; }
@@ -55,6 +58,7 @@ private:
     std::deque<Expected> expected_;
     std::deque<QString> files_;
     std::deque<QStringList> fileLists_;
+    std::deque<QString> folders_;
     std::deque<Asked> asked_;
 };
 

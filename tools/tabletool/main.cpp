@@ -34,13 +34,32 @@ QTextStream& out()
     return s;
 }
 
+const char kUsage[] = "usage: tk-table create DIR [TABLE...]\n"
+                      "       tk-table info FILE\n"
+                      "       tk-table sql DIR STATEMENT [NAME=KIND:VALUE...]\n"
+                      "       tk-table demo DIR [--today YYYY-MM-DD]\n";
+
 int usage()
 {
-    QTextStream(stderr) << "usage: tk-table create DIR [TABLE...]\n"
-                           "       tk-table info FILE\n"
-                           "       tk-table sql DIR STATEMENT [NAME=KIND:VALUE...]\n"
-                           "       tk-table demo DIR [--today YYYY-MM-DD]\n";
+    QTextStream(stderr) << kUsage;
     return 2;
+}
+
+int help()
+{
+    out() << kUsage
+          << "\n"
+             "  create  the empty tables a fresh office needs (Telv1, Telv2, Vakl4, VaklDr, VaklPdr,\n"
+             "          Route, Balance, or the named ones) in DIR; tables there are left as they are\n"
+             "  info    structure and row count of a table\n"
+             "  sql     one statement of the local SQL on the tables of DIR; rows tab-separated with\n"
+             "          a header line. KIND: text, real, int, date (YYYY-MM-DD) or null (NAME=null)\n"
+             "  demo    demo content (routes, readings up to today, balance groups) into the missing\n"
+             "          or empty tables of DIR\n"
+             "\n"
+             "Exit status: 0 done, 1 the command failed (message on standard error), 2 wrong arguments.\n";
+    out().flush();
+    return 0;
 }
 
 int create(const QStringList& args)
@@ -62,21 +81,8 @@ int create(const QStringList& args)
             tables.push_back(t);
         }
     }
-    int made = 0;
-    for (const auto* t : tables) {
-        const QString stem = t->fileName.chopped(4);
-        bool exists = false;
-        for (const QFileInfo& fi : dir.entryInfoList(QDir::Files))
-            if (fi.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0 && fi.completeBaseName().compare(stem, Qt::CaseInsensitive) == 0) {
-                out() << fi.fileName() << ": exists, left as it is\n";
-                exists = true;
-            }
-        if (exists)
-            continue;
-        dbf::createTable(dir.filePath(t->fileName), t->schema);
-        out() << t->fileName << ": created\n";
-        ++made;
-    }
+    for (const dbf::TableMade& t : dbf::createMissingTables(dir.path(), tables))
+        out() << t.fileName << (t.made ? ": created\n" : ": exists, left as it is\n");
     return 0;
 }
 
@@ -179,6 +185,8 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString cmd = args.takeFirst();
+    if (cmd == "--help" || cmd == "-h")
+        return help();
     try {
         int rc;
         if (cmd == "create")

@@ -1,5 +1,9 @@
 #include "store/dbf/StandardTables.h"
 
+#include "store/dbf/Restructure.h"
+
+#include <QDir>
+
 namespace tk::dbf {
 namespace {
 
@@ -66,6 +70,34 @@ const StandardTable* standardTable(const QString& name)
         if (t.fileName.chopped(4).compare(stem, Qt::CaseInsensitive) == 0)
             return &t;
     return nullptr;
+}
+
+QString existingTableFile(const QString& folder, const StandardTable& table)
+{
+    const QString stem = table.fileName.chopped(4);
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files))
+        if (fi.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0
+            && fi.completeBaseName().compare(stem, Qt::CaseInsensitive) == 0)
+            return fi.fileName();
+    return {};
+}
+
+std::vector<TableMade> createMissingTables(const QString& folder, std::vector<const StandardTable*> tables)
+{
+    if (tables.empty())
+        for (const StandardTable& t : standardTables())
+            tables.push_back(&t);
+    std::vector<TableMade> out;
+    for (const StandardTable* t : tables) {
+        const QString existing = existingTableFile(folder, *t);
+        if (!existing.isEmpty()) {
+            out.push_back({existing, false});
+            continue;
+        }
+        createTable(QDir(folder).filePath(t->fileName), t->schema);
+        out.push_back({t->fileName, true});
+    }
+    return out;
 }
 
 } // namespace tk::dbf

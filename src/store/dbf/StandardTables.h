@@ -18,4 +18,16 @@ const std::vector<StandardTable>& standardTables();
 // Without regard to case and to a ".dbf" ending; nullptr when unknown.
 const StandardTable* standardTable(const QString& name);
 
+// The file in the folder that holds this table, found without regard to case; empty when none.
+QString existingTableFile(const QString& folder, const StandardTable& table);
+
+// Makes each of the tables (all seven when none is named) that the folder does not hold yet, empty;
+// a table that is there is left as it is. One entry per table: the name of the file made, or of the
+// file that was already there. Error when a table cannot be written (those made before it stay).
+struct TableMade {
+    QString fileName;
+    bool made = false;
+};
+std::vector<TableMade> createMissingTables(const QString& folder, std::vector<const StandardTable*> tables = {});
+
 } // namespace tk::dbf

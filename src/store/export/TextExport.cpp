@@ -60,9 +60,9 @@ QString familySheetTitle(const QDate& today)
     return regional::shortDate(today);
 }
 
-QString exportFamilySheet(const TextGrid& grid, const QDate& today)
+QString exportFamilySheet(Family family, const TextGrid& grid, const QDate& today)
 {
-    return GridToExcel(grid, familySheetTitle(today));
+    return GridToExcel(grid, familySheetTitle(today), familyName(family));
 }
 
 QString exportJournalSheet(const TextGrid& journal)

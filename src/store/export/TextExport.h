@@ -32,10 +32,10 @@ TextExportResult exportFamilyText(Family family, const TextGrid& grid, const add
                                   Prompter& prompter, const FolderChooser& chooseFolder);
 
 // Spreadsheet exports (common/ToExcel.h); each returns the written file. A family grid goes under
-// today's date in the system's short date format, the journal under "Журнал", the diary under
-// "Дневник".
+// today's date in the system's short date format into a file named by the family, the journal
+// under "Журнал", the diary under "Дневник".
 QString familySheetTitle(const QDate& today);
-QString exportFamilySheet(const TextGrid& grid, const QDate& today = QDate::currentDate());
+QString exportFamilySheet(Family family, const TextGrid& grid, const QDate& today = QDate::currentDate());
 QString exportJournalSheet(const TextGrid& journal);
 QString exportDiarySheet(const TextGrid& diary);
 

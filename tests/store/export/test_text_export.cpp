@@ -145,7 +145,9 @@ TEST(SpreadsheetExport, FamilyGridsGoUnderTodaysShortDateTheJournalAndDiaryUnder
     TextGrid journal({"Дата", "Событие"});
     journal.appendRecord({"01.02.2005", "Включение"});
 
-    const QJsonArray family = test::readSheet(exportFamilySheet(grid(), QDate(2024, 3, 5)));
+    const QString familyFile = exportFamilySheet(Family::VaklPdr, grid(), QDate(2024, 3, 5));
+    EXPECT_TRUE(QFileInfo(familyFile).fileName().startsWith("ВАКЛ-ПДР 20")) << "named by the family and the time";
+    const QJsonArray family = test::readSheet(familyFile);
     ASSERT_EQ(3, family.size());
     EXPECT_EQ(test::text("05.03.2024"), family[0].toArray()[0]);
     EXPECT_EQ(test::number(12.5), family[2].toArray()[1]);
