@@ -14,8 +14,14 @@ SettingsLocation settingsLocation(const QString& keyName)
     // The current user's hive on the NT family, the local machine's on the older line.
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
-#pragma warning(suppress : 4996)
+#if defined(_MSC_VER)
+#pragma warning(push)
+#pragma warning(disable : 4996) // GetVersionExW is marked deprecated
+#endif
     const bool nt = !GetVersionExW(&info) || info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+#if defined(_MSC_VER)
+#pragma warning(pop)
+#endif
     const QString hive = nt ? QStringLiteral("HKEY_CURRENT_USER") : QStringLiteral("HKEY_LOCAL_MACHINE");
     return {true, hive + QStringLiteral("\\SOFTWARE\\Korvent\\") + keyName};
 #else

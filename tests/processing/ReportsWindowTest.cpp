@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <map>
 
 #include <algorithm>
 #include <functional>
@@ -312,10 +313,18 @@ TEST(ReportsWindow, ExportsCarryEachReportsTitleAboveItsGrid)
     } expected[] = {{u"Показания с 01.01.23 по 01.01.24 (Улица Д'АРКА)", "StringCount"},
                     {u"2023 год. На расчетный день. (Улица Д'АРКА)", "StringYear"},
                     {u"Баланс для счётчиков 284554 609440", "CountBalanceList"}};
+    // The openings run apart and may arrive in any order: each file is known by its title.
+    std::map<QString, QJsonArray> byTitle;
+    for (const QString& file : opened) {
+        const QJsonArray rows = test::readSheet(file);
+        ASSERT_FALSE(rows.isEmpty()) << file.toStdString();
+        byTitle[rows[0].toArray()[0].toArray()[1].toString()] = rows;
+    }
     for (int i = 0; i < 3; ++i) {
-        const QJsonArray rows = test::readSheet(opened[i]);
+        const QString title = QString::fromUtf16(expected[i].title);
+        ASSERT_TRUE(byTitle.count(title)) << title.toStdString();
+        const QJsonArray& rows = byTitle[title];
         const QAbstractItemModel* shown = part<QTableView>(w.window, expected[i].grid)->model();
-        EXPECT_EQ(test::text(QString::fromUtf16(expected[i].title)), rows[0].toArray()[0]) << i;
         EXPECT_EQ(shown->rowCount() + 2, rows.size()) << "title, captions, then every row shown: " << i;
         EXPECT_EQ(test::text(shown->headerData(0, Qt::Horizontal).toString()), rows[1].toArray()[0]) << i;
     }
