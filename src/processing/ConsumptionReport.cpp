@@ -173,7 +173,10 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
         });
 
         auto dateText = [&](std::int32_t d) { return formats.shortDate(QDate(d / 10000, d / 100 % 100, d % 100)); };
-        for (const Group& g : groups) {
+        for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+            const Group& g = groups[gi];
+            if (progress && gi % 1024 == 0)
+                progress(int(gi), int(groups.size()));
             const Seen* start = nullptr;
             const Seen* end = nullptr;
             if (g.meter != kNoMeter) {

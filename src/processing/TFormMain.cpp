@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -39,6 +40,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace tk::processing {
 
@@ -187,10 +189,19 @@ ReportInputs TFormMain::reportInputs() const
 
 Progress TFormMain::gauge()
 {
-    return [g = filter_->Gauge1](int position, int maximum) {
+    // The reports run on this thread, as every action of the window does; the gauge is repainted
+    // at each step, and now and then the window is let paint (no input reaches it meanwhile), so
+    // that it does not look hung over a large table.
+    auto sinceRepaint = std::make_shared<QElapsedTimer>();
+    sinceRepaint->start();
+    return [g = filter_->Gauge1, sinceRepaint](int position, int maximum) {
         g->setRange(0, std::max(maximum, 1));
         g->setValue(std::min(position, std::max(maximum, 1)));
         g->repaint();
+        if (sinceRepaint->elapsed() >= 100) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceRepaint->restart();
+        }
     };
 }
 
@@ -198,6 +209,7 @@ void TFormMain::runReport(QTableView* view, const char* excelAction, const std::
 {
     ReportGrid grid;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    filter_->Gauge1->show();
     try {
         compute(grid);
     } catch (const Error& e) {
@@ -208,6 +220,7 @@ void TFormMain::runReport(QTableView* view, const char* excelAction, const std::
         return;
     }
     QGuiApplication::restoreOverrideCursor();
+    filter_->Gauge1->hide();
     showReport(view, std::move(grid));
     if (excelAction)
         action(excelAction)->setEnabled(ExcelAvailable());
@@ -222,21 +235,19 @@ void TFormMain::exportReport(QTableView* view, const QString& name)
 void TFormMain::ActionCountExecute()
 {
     const ReportInputs in = reportInputs();
-    filter_->Gauge1->show();
     runReport(readingsTab_->StringCount, "ActionCountExcel", [&](ReportGrid& g) { readingsReport(*sql_, in, g, gauge()); });
-    filter_->Gauge1->hide();
 }
 
 void TFormMain::ActionCalcExecute()
 {
     const ReportInputs in = reportInputs();
-    runReport(calcTab_->StringCalc, "ActionCalcExcel", [&](ReportGrid& g) { consumptionReport(*sql_, in, g); });
+    runReport(calcTab_->StringCalc, "ActionCalcExcel", [&](ReportGrid& g) { consumptionReport(*sql_, in, g, gauge()); });
 }
 
 void TFormMain::ActionCountYearExecute()
 {
     const ReportInputs in = reportInputs();
-    runReport(yearTab_->StringYear, "ActionYearExcel", [&](ReportGrid& g) { yearlyReport(*sql_, in, g); });
+    runReport(yearTab_->StringYear, "ActionYearExcel", [&](ReportGrid& g) { yearlyReport(*sql_, in, g, gauge()); });
 }
 
 void TFormMain::ActionBalanceExecute()

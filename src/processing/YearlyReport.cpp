@@ -159,7 +159,10 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
             return a.date < b.date;
         });
 
-        for (const Reading& r : readings) {
+        for (std::size_t ri = 0; ri < readings.size(); ++ri) {
+            const Reading& r = readings[ri];
+            if (progress && ri % 4096 == 0)
+                progress(int(ri), int(readings.size()));
             const QString rowPers = r.pers.text(formats), rowNumber = r.number.text(formats);
             const QString& rowStreet = streets.text(r.street);
             const QString& rowHouse = houses.text(r.house);

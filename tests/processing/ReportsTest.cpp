@@ -4,10 +4,13 @@
 #include "common/Error.h"
 #include "processing/BalanceGroups.h"
 #include "processing/MeterTypes.h"
+#include "processing/ReportRules.h"
 #include "processing/Reports.h"
+#include "store/dbf/TableScan.h"
 #include "store/dbf/LocalSql.h"
 
 #include <QLocale>
+#include <algorithm>
 
 using namespace tk;
 using namespace tk::processing;
@@ -486,4 +489,124 @@ TEST_F(Reports, YearlyMeterIdentityAcrossAccountsTypesAndRoutes)
     yearlyReport(*sql, in, g);
     ASSERT_EQ(g.rows.size(), 1u);
     EXPECT_TRUE(emptyRow(g.rows[0]));
+}
+
+// The small rules the reports are made of, each over a table of cases.
+TEST(ReportRules, MonthSlotOfAReading)
+{
+    struct Case {
+        std::int32_t date;
+        bool current;
+        int billingDay;
+        int slot;
+    };
+    const Case cases[] = {
+        {20240115, false, 25, 1},  {20241231, false, 25, 12}, {20250101, false, 25, 13}, // billing-day registers: own month
+        {20240325, true, 25, 3},   {20240324, true, 25, 2},   {20240124, true, 25, 0},   // current: before the day, the month before
+        {20240125, true, 25, 1},   {20250110, true, 25, 0},   {20250125, true, 25, 13},  // a later year
+        {20240301, true, 1, 3},    {20240331, true, 31, 3},   {20240330, true, 31, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.slot, monthSlot(c.date, 2024, c.current, c.billingDay)) << c.date << " current " << c.current << " day " << c.billingDay;
+}
+
+TEST(ReportRules, ANewRowStartsWithAnotherNumberOrAnotherAccount)
+{
+    struct Case {
+        bool open, numberDiffers;
+        const char* pers;
+        const char* account;
+        bool newRow;
+    };
+    const Case cases[] = {
+        {false, false, "1", "1", true},  {true, true, "1", "1", true},   {true, false, "2", "1", true},
+        {true, false, "1", "1", false},  {true, false, "", "1", false},  {true, false, "2", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.newRow, startsNewMeter(c.open, c.numberDiffers, QString::fromLatin1(c.pers), QString::fromLatin1(c.account)))
+            << c.open << c.numberDiffers << " " << c.pers << " " << c.account;
+}
+
+TEST(ReportRules, WorkTimeAndRegisters)
+{
+    const std::pair<dbf::Value, const char*> times[] = {
+        {dbf::Value::null(), ""}, {dbf::Value::integer(0), ""}, {dbf::Value::integer(59), "0:59"},
+        {dbf::Value::integer(60), "1:0"}, {dbf::Value::integer(125), "2:5"}, {dbf::Value::real(61.9), "1:1"},
+        {dbf::Value::textValue("12"), ""}};
+    for (const auto& [v, text] : times)
+        EXPECT_EQ(QString::fromLatin1(text), workTimeText(v)) << text;
+    const auto names = [](int type, bool current) {
+        const std::vector<const char*> c = tariffColumns(type, current);
+        return std::vector<std::string>(c.begin(), c.end());
+    };
+    EXPECT_EQ(std::vector<std::string>{"MEAS_1"}, names(0, false));
+    EXPECT_EQ(std::vector<std::string>{"MEAS_1"}, names(0, true));
+    EXPECT_EQ((std::vector<std::string>{"MEAS_1", "MEAS_2", "MEAS_3"}), names(2, true));
+    EXPECT_EQ((std::vector<std::string>{"MEAS_1_1", "MEAS_2_1", "MEAS_3_1"}), names(4, false));
+    EXPECT_EQ(5.5, balanceValue(0, {5.5, 7, 9}));
+    EXPECT_EQ(21.5, balanceValue(3, {5.5, 7, 9}));
+}
+
+// The scan every report reads through: the columns checked before any record, the date range,
+// deleted records left out, and a record read again by number.
+TEST_F(Reports, TheTableScanChecksItsColumnsAndKeepsTheDatesAsked)
+{
+    reading(1, 7, "ЛЕНИНА", "1", 42, QDate(2024, 1, 31), {1, 2, 3});
+    reading(1, 7, "ЛЕНИНА", "1", 42, QDate(2024, 2, 1), {4, 5, 6});
+    reading(1, 8, "МИРА", "2", 43, QDate(2024, 3, 1), {7, 8, 9});
+    sql->execute({QStringLiteral("DELETE FROM Telv2 WHERE number = 43")});
+    reading(1, -1, "", "", 44, QDate(2024, 2, 29), {10, 11, 12});
+
+    using dbf::ColumnKind;
+    const auto scan = sql->scan(QStringLiteral("telv2"), {{"NUMBER", ColumnKind::Number}, {"DATE_MEAS", ColumnKind::Date},
+                                                         {"street", ColumnKind::Text}, {"MEAS_2", ColumnKind::Number}});
+    scan->keepDates(1, 20240201, 20240301);
+    QStringList seen;
+    std::vector<std::uint32_t> recnos;
+    int progressCalls = 0;
+    scan->run(
+        [&](const dbf::ScanRecord& r) {
+            seen << QStringLiteral("%1 %2 %3 %4").arg(r.number(0)).arg(r.date(1)).arg(QString::fromStdString(r.value(2).text)).arg(r.number(3));
+            recnos.push_back(r.recno());
+        },
+        [&](std::uint32_t, std::uint32_t) { ++progressCalls; });
+    EXPECT_EQ((QStringList{"42 20240201 ЛЕНИНА 5", "44 20240229  11"}), seen);
+    EXPECT_GE(progressCalls, 2) << "the start and the end at least";
+    EXPECT_EQ(44, scan->at(recnos.back()).number(0));
+
+    struct Case {
+        std::vector<dbf::WantedColumn> columns;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{"NUMBER", ColumnKind::Number}, {"NUMBER_X", ColumnKind::Number}}, "В таблице Telv2.dbf нет столбца NUMBER_X"},
+        {{{"STREET", ColumnKind::Date}}, "В таблице Telv2.dbf столбец STREET имеет тип C, а нужен дата (D)"},
+        {{{"DATE_MEAS", ColumnKind::Number}}, "В таблице Telv2.dbf столбец DATE_MEAS имеет тип D, а нужен числовой (N)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            sql->scan(QStringLiteral("Telv2"), c.columns);
+            ADD_FAILURE() << c.message;
+        } catch (const Error& e) {
+            EXPECT_EQ(QString::fromUtf8(c.message), e.message());
+        }
+    }
+    EXPECT_THROW(sql->scan(QStringLiteral("Telv3"), {}), Error);
+}
+
+TEST_F(Reports, LongReportsMoveTheGauge)
+{
+    reading(1, 7, "ЛЕНИНА", "1", 42, QDate(2024, 1, 31), {1, 2, 3});
+    reading(1, 7, "ЛЕНИНА", "1", 42, QDate(2024, 3, 1), {4, 5, 6});
+    ReportInputs in;
+    in.from = QDate(2024, 1, 1);
+    in.to = QDate(2024, 2, 1);
+    in.year = 2024;
+    for (auto report : {&consumptionReport, &yearlyReport, &readingsReport}) {
+        std::vector<std::pair<int, int>> steps;
+        ReportGrid g;
+        report(*sql, in, g, [&](int position, int maximum) { steps.emplace_back(position, maximum); });
+        EXPECT_GE(steps.size(), 5u) << "a stretch for each table at least";
+        EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s.first > 0 && s.first == s.second; }));
+    }
 }
