@@ -2,10 +2,14 @@
 
 #include "processing/MeterTypes.h"
 #include "processing/PointText.h"
+#include "processing/ReportGrid.h"
 #include "store/dbf/LocalSql.h"
+#include "store/dbf/TableScan.h"
 #include "common/Error.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 namespace tk::processing {
 
@@ -13,6 +17,35 @@ std::vector<BalanceGroup> loadBalanceGroups(store::LocalSql& sql)
 {
     const store::Rows groups = sql.select(
         {QStringLiteral("SELECT DISTINCT number_m,type_m ,kent"), QStringLiteral("FROM Balance"), QStringLiteral("ORDER BY number_m,type_m")});
+    // A group is described by the street and house of its main meter's first reading in its
+    // table. Each table is read once, when the first group of its type comes, for every main
+    // meter of that type.
+    std::array<std::map<qint64, QString>, kTypeCount> descriptions;
+    std::array<bool, kTypeCount> read{};
+    auto describe = [&](int type) {
+        std::map<qint64, QString>& wanted = descriptions[size_t(type)];
+        for (int r = 0; r < groups.size(); ++r)
+            if (!groups.value(r, 0).isNull() && !groups.value(r, 1).isNull() && groups.value(r, 1).toLongLong() == type)
+                wanted.try_emplace(groups.value(r, 0).toLongLong());
+        enum { Number, Street, House };
+        // The address is shown as it stands, whatever its columns' type.
+        const auto scan = sql.scan(readingTable(type), {{"NUMBER", dbf::ColumnKind::Number},
+                                                        {"STREET", dbf::ColumnKind::Any},
+                                                        {"HOUSE", dbf::ColumnKind::Any}});
+        const regional::Formats formats;
+        std::size_t left = wanted.size();
+        scan->run([&](const dbf::ScanRecord& r) {
+            const double n = r.number(Number);
+            const auto found = wanted.find(qint64(n));
+            if (left == 0 || found == wanted.end() || double(found->first) != n || !found->second.isNull())
+                return;
+            found->second = (fieldText(r.value(Street), formats) + QLatin1Char(' ') + fieldText(r.value(House), formats)).trimmed();
+            if (found->second.isNull())
+                found->second = QLatin1String(""); // found, but blank
+            --left;
+        });
+        read[size_t(type)] = true;
+    };
     std::vector<BalanceGroup> out;
     for (int r = 0; r < groups.size(); ++r) {
         BalanceGroup g;
@@ -21,13 +54,10 @@ std::vector<BalanceGroup> loadBalanceGroups(store::LocalSql& sql)
         g.caption = number.isNull() ? QString() : meterNumberText(number.toLongLong());
         g.type = type.isNull() ? -1 : int(type.toLongLong());
         g.kent = groups.text(r, 2);
-        const QString table = readingTable(g.type);
-        if (!table.isEmpty() && !number.isNull()) {
-            // The table name comes from the fixed list of reading tables; the number is bound.
-            const store::Rows first = sql.select({QStringLiteral("SELECT street,house FROM ") + table + QStringLiteral(" WHERE number = :number")},
-                                                 store::Params().integer(QStringLiteral("number"), number.toLongLong()));
-            if (!first.isEmpty())
-                g.description = (first.text(0, QStringLiteral("street")) + QLatin1Char(' ') + first.text(0, QStringLiteral("house"))).trimmed();
+        if (!readingTable(g.type).isEmpty() && !number.isNull()) {
+            if (!read[size_t(g.type)])
+                describe(g.type);
+            g.description = descriptions[size_t(g.type)][number.toLongLong()];
         }
         out.push_back(std::move(g));
     }

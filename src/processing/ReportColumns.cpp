@@ -36,6 +36,7 @@ QString kindText(Kind k, bool instrumental)
     case Kind::Number: return instrumental ? QStringLiteral("числовым") : QStringLiteral("числовой");
     case Kind::Text: return instrumental ? QStringLiteral("символьным") : QStringLiteral("символьный");
     case Kind::Date: return instrumental ? QStringLiteral("датой") : QStringLiteral("дата");
+    case Kind::Any: break; // the reports ask for no column of any kind
     }
     return {};
 }

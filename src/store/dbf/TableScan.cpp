@@ -13,6 +13,7 @@ const char* kindName(ColumnKind k)
     case ColumnKind::Number: return "числовой (N)";
     case ColumnKind::Date: return "дата (D)";
     case ColumnKind::Text: return "текст (C)";
+    case ColumnKind::Any: return "любой";
     }
     return "";
 }
@@ -23,6 +24,7 @@ bool fits(const Field& f, ColumnKind k)
     case ColumnKind::Number: return f.isNumeric();
     case ColumnKind::Date: return f.type == 'D';
     case ColumnKind::Text: return f.type == 'C';
+    case ColumnKind::Any: return true;
     }
     return false;
 }

@@ -15,7 +15,8 @@
 
 namespace tk::dbf {
 
-enum class ColumnKind { Number, Date, Text };
+// Any: a column read as whatever its type gives (a description shown as it stands).
+enum class ColumnKind { Number, Date, Text, Any };
 
 struct WantedColumn {
     const char* name; // without regard to case
