@@ -18,19 +18,6 @@ namespace {
 
 enum Column { Pers, Street, House, Number, Date, FirstTariff };
 
-// A number field as the grid writes it, kept without its text.
-struct NumberCell {
-    dbf::Value::Kind kind = dbf::Value::Kind::Null;
-    std::int64_t i = 0;
-    double d = 0;
-
-    static NumberCell of(const dbf::Value& v) { return {v.kind, v.i, v.d}; }
-    QString text(const regional::Formats& f) const
-    {
-        return kind == dbf::Value::Kind::Integer ? QString::number(i) : kind == dbf::Value::Kind::Real ? f.number(d) : QString();
-    }
-};
-
 // A meter number as a key: the value of the field, integer or not.
 std::uint64_t numberKey(double n)
 {

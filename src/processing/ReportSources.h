@@ -2,6 +2,7 @@
 // How the reports read the tables: each reading table once, in record order, through the table
 // layer's scan, taking only the columns a report uses; texts kept by their raw keys and decoded
 // once per distinct value; the route table as a snapshot by account, street and house.
+#include "common/Regional.h"
 #include "processing/ReportOptions.h"
 #include "store/dbf/TableScan.h"
 
@@ -19,6 +20,21 @@ class LocalSql;
 }
 
 namespace tk::processing {
+
+// A number field as the grid writes it, kept without its text.
+struct NumberCell {
+    dbf::Value::Kind kind = dbf::Value::Kind::Null;
+    std::int64_t i = 0;
+    double d = 0;
+
+    static NumberCell of(const dbf::Value& v) { return {v.kind, v.i, v.d}; }
+    bool null() const { return kind != dbf::Value::Kind::Integer && kind != dbf::Value::Kind::Real; }
+    double value() const { return kind == dbf::Value::Kind::Integer ? double(i) : d; }
+    QString text(const regional::Formats& f) const
+    {
+        return kind == dbf::Value::Kind::Integer ? QString::number(i) : kind == dbf::Value::Kind::Real ? f.number(d) : QString();
+    }
+};
 
 // The scan of a reading table (type 0..4) with the columns given.
 std::unique_ptr<dbf::TableScan> scanReadings(store::LocalSql& sql, int type, std::vector<dbf::WantedColumn> columns);
