@@ -19,12 +19,17 @@ std::unique_ptr<dbf::TableScan> scanReadings(store::LocalSql& sql, int type, std
 std::uint32_t TextKeys::id(const dbf::ScanRecord& r, int column)
 {
     const std::string_view key = r.key(column);
+    // Readings come route by route: a street or house is often the one of the record before.
+    if (!texts_.empty() && key == lastKey_)
+        return lastId_;
     auto [it, added] = ids_.try_emplace(std::string(key), std::uint32_t(texts_.size()));
     if (added) {
         dbf::Value v = r.value(column);
         texts_.push_back(QString::fromStdString(v.text));
         utf8_.push_back(std::move(v.text));
     }
+    lastKey_.assign(key);
+    lastId_ = it->second;
     return it->second;
 }
 

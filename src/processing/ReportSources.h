@@ -52,6 +52,8 @@ private:
     std::unordered_map<std::string, std::uint32_t> ids_;
     std::vector<QString> texts_;
     std::vector<std::string> utf8_;
+    std::string lastKey_;
+    std::uint32_t lastId_ = 0;
 };
 
 // Whether a reading's street and house texts pass the report's address filter.

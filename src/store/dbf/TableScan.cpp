@@ -63,6 +63,27 @@ Value ScanRecord::value(int k) const
 
 double ScanRecord::number(int k) const
 {
+    // Whole numbers, what most fields hold, read straight from the bytes; anything else (a
+    // fraction, a malformed field that must be refused with its place) as the decoder reads it.
+    const Field& f = scan_.field(k);
+    const char* p = raw_ + f.offset;
+    int a = 0, b = f.width;
+    while (a < b && p[a] == ' ')
+        ++a;
+    while (b > a && p[b - 1] == ' ')
+        --b;
+    if (a == b)
+        return 0;
+    const bool negative = p[a] == '-';
+    const int first = a + int(negative);
+    if (first < b && b - first <= 15) {
+        std::int64_t v = 0;
+        int i = first;
+        for (; i < b && p[i] >= '0' && p[i] <= '9'; ++i)
+            v = v * 10 + (p[i] - '0');
+        if (i == b)
+            return double(negative ? -v : v); // -0 reads as 0, as the decoder has it
+    }
     const Value v = value(k);
     return v.kind == Value::Kind::Integer ? double(v.i) : v.kind == Value::Kind::Real ? v.d : 0.0;
 }
