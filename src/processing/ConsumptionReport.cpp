@@ -40,14 +40,14 @@ struct Seen {
     std::uint32_t meter;
     std::int32_t date;
     std::uint32_t street, house;
-    NumberCell pers, number;
+    NumberCell pers;
     std::array<double, 3> values;
 };
 
 struct Meter {
     double number;
     std::int32_t endDate = 0; // the earliest date on or after the end; 0: none
-    std::uint32_t first = 0, count = 0; // its readings in `byMeter`, in table order
+    std::uint32_t first = 0, count = 0; // its readings in `order`, in table order
 };
 
 } // namespace
@@ -123,7 +123,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                         groups[g].firstDate = std::min(groups[g].firstDate, date);
                 }
                 if (hasNumber) {
-                    Seen x{meter, date, s, h, NumberCell::of(r.value(Pers)), NumberCell::of(n), {0, 0, 0}};
+                    Seen x{meter, date, s, h, NumberCell::of(r.value(Pers)), {0, 0, 0}};
                     for (std::size_t k = 0; k < tariffs.size(); ++k)
                         x.values[k] = r.number(FirstTariff + int(k));
                     seen.push_back(x);
@@ -134,7 +134,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             },
             scanProgress(progress));
         // Each meter's readings together, still in table order.
-        std::vector<Seen> byMeter(seen.size());
+        std::vector<std::uint32_t> order(seen.size());
         for (const Seen& x : seen)
             ++meters[x.meter].count;
         for (std::uint32_t i = 0, at = 0; i < meters.size(); ++i) {
@@ -142,11 +142,10 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             at += meters[i].count;
             meters[i].count = 0;
         }
-        for (const Seen& x : seen) {
-            Meter& m = meters[x.meter];
-            byMeter[m.first + m.count++] = x;
+        for (std::uint32_t i = 0; i < seen.size(); ++i) {
+            Meter& m = meters[seen[i].meter];
+            order[m.first + m.count++] = i;
         }
-        std::vector<Seen>().swap(seen);
 
         const std::vector<std::uint32_t> streetRank = streets.rank(), houseRank = houses.rank();
         std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
@@ -168,13 +167,15 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             const Seen* end = nullptr;
             if (g.meter != kNoMeter) {
                 const Meter& m = meters[g.meter];
-                const Seen* readings = byMeter.data() + m.first;
+                const std::uint32_t* readings = order.data() + m.first;
                 for (std::uint32_t i = 0; i < m.count && !start; ++i)
-                    if (readings[i].date == g.firstDate)
-                        start = &readings[i];
-                for (std::uint32_t i = 0; i < m.count && m.endDate != 0 && !end; ++i)
-                    if (readings[i].date == m.endDate && readings[i].street == g.street && readings[i].house == g.house)
-                        end = &readings[i];
+                    if (seen[readings[i]].date == g.firstDate)
+                        start = &seen[readings[i]];
+                for (std::uint32_t i = 0; i < m.count && m.endDate != 0 && !end; ++i) {
+                    const Seen& x = seen[readings[i]];
+                    if (x.date == m.endDate && x.street == g.street && x.house == g.house)
+                        end = &x;
+                }
             }
             QStringList cells;
             std::array<double, 3> startValue{0, 0, 0};
@@ -185,7 +186,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                     cells << streets.text(start->street);
                 if (o.house)
                     cells << houses.text(start->house);
-                cells << start->number.text(formats);
+                cells << formats.number(meters[g.meter].number); // the number's text whatever its field's form
                 cells << dateText(start->date);
                 startValue = start->values;
             } else {
