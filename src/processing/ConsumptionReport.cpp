@@ -40,7 +40,7 @@ struct Seen {
     std::uint32_t meter;
     std::int32_t date;
     std::uint32_t street, house;
-    NumberCell pers;
+    std::optional<double> pers;
     std::array<double, 3> values;
 };
 
@@ -105,9 +105,9 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             [&](const dbf::ScanRecord& r) {
                 const std::int32_t date = r.date(Date);
                 const std::uint32_t s = streets.id(r, Street), h = houses.id(r, House);
-                const dbf::Value n = r.value(Number);
-                const bool hasNumber = n.kind == dbf::Value::Kind::Integer || n.kind == dbf::Value::Kind::Real;
-                const double number = n.kind == dbf::Value::Kind::Integer ? double(n.i) : n.d;
+                const std::optional<double> n = r.numberOrNull(Number);
+                const bool hasNumber = n.has_value();
+                const double number = n.value_or(0);
                 std::uint32_t meter = kNoMeter;
                 if (hasNumber) {
                     meter = meterOf.findOrAdd(numberKey(number), std::uint32_t(meters.size()));
@@ -123,7 +123,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                         groups[g].firstDate = std::min(groups[g].firstDate, date);
                 }
                 if (hasNumber) {
-                    Seen x{meter, date, s, h, NumberCell::of(r.value(Pers)), {0, 0, 0}};
+                    Seen x{meter, date, s, h, r.numberOrNull(Pers), {0, 0, 0}};
                     for (std::size_t k = 0; k < tariffs.size(); ++k)
                         x.values[k] = r.number(FirstTariff + int(k));
                     seen.push_back(x);
@@ -181,7 +181,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             std::array<double, 3> startValue{0, 0, 0};
             if (start) {
                 if (o.pers)
-                    cells << start->pers.text(formats);
+                    cells << (start->pers ? formats.number(*start->pers) : QString());
                 if (o.street)
                     cells << streets.text(start->street);
                 if (o.house)
@@ -201,7 +201,8 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             if (end) {
                 cells << dateText(end->date);
                 endValue = end->values;
-                where = snapshot.find(end->pers.text(formats), streets.text(end->street), houses.text(end->house));
+                where = snapshot.find(end->pers ? formats.number(*end->pers) : QString(), streets.text(end->street),
+                                      houses.text(end->house));
             } else {
                 cells << QString();
             }

@@ -49,7 +49,10 @@ std::int32_t rawDate(const char* p)
 
 bool calendarDate(std::int32_t d)
 {
-    return QDate::isValid(d / 10000, d / 100 % 100, d % 100);
+    const int day = d % 100, month = d / 100 % 100;
+    if (day < 1 || month < 1 || month > 12)
+        return false;
+    return day <= 28 || QDate::isValid(d / 10000, month, day); // the month's length only where it matters
 }
 
 } // namespace
@@ -86,6 +89,18 @@ double ScanRecord::number(int k) const
     }
     const Value v = value(k);
     return v.kind == Value::Kind::Integer ? double(v.i) : v.kind == Value::Kind::Real ? v.d : 0.0;
+}
+
+std::optional<double> ScanRecord::numberOrNull(int k) const
+{
+    const Field& f = scan_.field(k);
+    const char* p = raw_ + f.offset;
+    int a = 0;
+    while (a < f.width && p[a] == ' ')
+        ++a;
+    if (a == f.width || (p[a] == '*' && value(k).kind == Value::Kind::Null))
+        return std::nullopt;
+    return number(k);
 }
 
 std::int32_t ScanRecord::date(int k) const

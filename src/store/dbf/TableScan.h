@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     Value value(int k) const;
     // A number, 0 when blank.
     double number(int k) const;
+    // A number, none when blank (a field of asterisks, another writer's blank, is decoded as such).
+    std::optional<double> numberOrNull(int k) const;
     // A date as YYYYMMDD, 0 when blank.
     std::int32_t date(int k) const;
     // The field's bytes without the blanks that pad it: two fields of one column hold the same
