@@ -54,14 +54,18 @@ void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& ou
             std::uint32_t street, house;
             std::int32_t date;
             std::uint32_t recno;
+            std::size_t at; // of its copy in `kept`
         };
         std::vector<Hit> hits;
+        std::string kept; // the records of the period, copied as the pass meets them
         TextKeys streets, houses;
         scan->run(
             [&](const dbf::ScanRecord& r) {
                 const std::uint32_t s = streets.id(r, C::Street), h = houses.id(r, C::House);
-                if (match(streets.text(s), houses.text(h)))
-                    hits.push_back({s, h, r.date(C::Date), r.recno()});
+                if (!match(streets.text(s), houses.text(h)))
+                    return;
+                hits.push_back({s, h, r.date(C::Date), r.recno(), kept.size()});
+                kept.append(r.bytes());
             },
             scanProgress(progress));
         // By street, house and date; readings alike in all three stay in table order.
@@ -76,7 +80,7 @@ void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& ou
 
         out.rows.reserve(out.rows.size() + hits.size());
         for (std::size_t i = 0; i < hits.size(); ++i) {
-            const dbf::ScanRecord r = scan->at(hits[i].recno);
+            const dbf::ScanRecord r = scan->over(kept.data() + hits[i].at, hits[i].recno);
             QStringList cells;
             cells.reserve(out.captions.size());
             for (int c = 0; c < C::ColumnCount; ++c) {

@@ -125,6 +125,11 @@ std::string_view ScanRecord::key(int k) const
     return {p + a, std::size_t(n - a)};
 }
 
+std::string_view ScanRecord::bytes() const
+{
+    return {raw_, std::size_t(scan_.file_.schema().recordLength)};
+}
+
 TableScan::TableScan(const QString& path, std::vector<WantedColumn> columns, int lockWaitMs)
 {
     file_.open(path, DbfFile::Access::ReadOnly, lockWaitMs);

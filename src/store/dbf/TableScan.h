@@ -42,6 +42,8 @@ public:
     // The field's bytes without the blanks that pad it: two fields of one column hold the same
     // text exactly when their keys are equal, so keys group and match without decoding.
     std::string_view key(int k) const;
+    // The whole record, for a report that keeps it to read after the pass (TableScan::over).
+    std::string_view bytes() const;
 
 private:
     friend class TableScan;
@@ -73,6 +75,8 @@ public:
 
     // A record the scan met, read again.
     ScanRecord at(std::uint32_t recno);
+    // A record the scan met, from a copy of its bytes kept during the pass.
+    ScanRecord over(const char* bytes, std::uint32_t recno) const { return ScanRecord(*this, bytes, recno); }
 
 private:
     friend class ScanRecord;
