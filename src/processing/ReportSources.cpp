@@ -16,6 +16,18 @@ std::unique_ptr<dbf::TableScan> scanReadings(store::LocalSql& sql, int type, std
     return sql.scan(readingTable(type), std::move(columns));
 }
 
+std::unique_ptr<dbf::TableScan> scanReadingsWithTariffs(store::LocalSql& sql, int type, const std::vector<const char*>& tariffs)
+{
+    std::vector<dbf::WantedColumn> columns = {{"PERS", dbf::ColumnKind::Number},
+                                              {"STREET", dbf::ColumnKind::Text},
+                                              {"HOUSE", dbf::ColumnKind::Text},
+                                              {"NUMBER", dbf::ColumnKind::Number},
+                                              {"DATE_MEAS", dbf::ColumnKind::Date}};
+    for (const char* name : tariffs)
+        columns.push_back({name, dbf::ColumnKind::Number});
+    return scanReadings(sql, type, std::move(columns));
+}
+
 std::uint32_t TextKeys::id(const dbf::ScanRecord& r, int column)
 {
     const std::string_view key = r.key(column);

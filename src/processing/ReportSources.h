@@ -38,6 +38,9 @@ struct NumberCell {
 
 // The scan of a reading table (type 0..4) with the columns given.
 std::unique_ptr<dbf::TableScan> scanReadings(store::LocalSql& sql, int type, std::vector<dbf::WantedColumn> columns);
+// The same with the columns of a reading's meter and its values: PERS, STREET, HOUSE, NUMBER,
+// DATE_MEAS, then the tariff registers given, in this order.
+std::unique_ptr<dbf::TableScan> scanReadingsWithTariffs(store::LocalSql& sql, int type, const std::vector<const char*>& tariffs);
 
 // The distinct texts of a column met in a scan, numbered in the order first met. Each is decoded
 // once; rank() orders them as the reports sort text (Russian order, as the local SQL sorts).

@@ -112,15 +112,8 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
     };
 
     for (int type = 0; type < kTypeCount; ++type) {
-        std::vector<dbf::WantedColumn> columns = {{"PERS", dbf::ColumnKind::Number},
-                                                  {"STREET", dbf::ColumnKind::Text},
-                                                  {"HOUSE", dbf::ColumnKind::Text},
-                                                  {"NUMBER", dbf::ColumnKind::Number},
-                                                  {"DATE_MEAS", dbf::ColumnKind::Date}};
         const std::vector<const char*> tariffs = tariffColumns(type, o.current);
-        for (const char* name : tariffs)
-            columns.push_back({name, dbf::ColumnKind::Number});
-        const auto scan = scanReadings(sql, type, std::move(columns));
+        const auto scan = scanReadingsWithTariffs(sql, type, tariffs);
         scan->keepDates(Date, year * 10000 + 101, 99991231);
         TextKeys streets, houses;
         std::vector<Reading> readings;
