@@ -49,43 +49,30 @@ QIcon iconFor(const QString& name, QStyle* style)
     return style->standardIcon(QStyle::SP_ArrowDown); // the family read actions
 }
 
+std::vector<ActionSpec> specs()
+{
+    std::vector<ActionSpec> out;
+    for (const ActionInfo& info : actionTable())
+        out.push_back({info.name, info.caption, info.hint, info.enabledAtStart});
+    return out;
+}
+
 } // namespace
 
-MainActions::MainActions(QMainWindow* window) : QObject(window), window_(window)
+MainActions::MainActions(QMainWindow* window) : QObject(window), window_(window), set_(window, specs(), iconFor)
 {
-    for (const ActionInfo& info : actionTable()) {
-        auto* a = new QAction(info.caption, window);
-        a->setObjectName(info.name);
-        a->setToolTip(info.hint);
-        a->setStatusTip(info.hint);
-        a->setEnabled(info.enabledAtStart);
-        a->setIcon(iconFor(info.name, window->style()));
-        actions_.insert(info.name, a);
-    }
 }
 
 void MainActions::applyStates(const ActionStates& states) const
 {
     for (const auto& [name, on] : states) {
-        if (QAction* a = actions_.value(name))
+        if (QAction* a = set_.action(name))
             a->setEnabled(on);
         else if (auto* w = window_->findChild<QWidget*>(name))
             w->setEnabled(on);
         else
             qWarning("no action or control named %s", qPrintable(name));
     }
-}
-
-QToolBar* MainActions::verticalToolBar(const QString& name, std::initializer_list<const char*> actionNames) const
-{
-    auto* bar = new QToolBar(name);
-    bar->setObjectName(name);
-    bar->setOrientation(Qt::Vertical);
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char* n : actionNames)
-        if (n)
-            bar->addAction(action(n));
-    return bar;
 }
 
 void MainActions::buildToolBar(QWidget* portChoice, QWidget* gauge)
@@ -108,24 +95,11 @@ void MainActions::buildToolBar(QWidget* portChoice, QWidget* gauge)
 
 MainActions::MenuItems MainActions::buildMenus()
 {
-    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (n)
-                m->addAction(action(n));
-            else
-                m->addSeparator();
-        }
-    };
-    auto item = [](QMenu* m, const QString& caption, const char* name) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    QMenuBar* bar = window_->menuBar();
+    auto add = [this](QMenu* m, std::initializer_list<const char*> names) { set_.add(m, names); };
+    auto item = &ActionSet::item;
     MenuItems items;
 
-    QMenu* reader = bar->addMenu(QStringLiteral("&Ридер"));
-    reader->setObjectName(QStringLiteral("MenuReader"));
+    QMenu* reader = set_.menu(QStringLiteral("&Ридер"), "MenuReader");
     items.port = reader->addMenu(QStringLiteral("Порт"));
     items.port->setObjectName(QStringLiteral("NPort"));
     add(reader, {"ActionConnect", "ActionDisconnect", nullptr, "ActionTime", "ActionReadList", nullptr});
@@ -139,30 +113,24 @@ MainActions::MenuItems MainActions::buildMenus()
     static const char* const familyMenuNames[] = {"MenuTelv1", "MenuTelv2", "MenuVakl4", "MenuVaklDr", "MenuVaklPdr", "MenuZkv"};
     for (size_t f = 0; f < kFamilyActions.size(); ++f) {
         const FamilyActionNames& a = kFamilyActions[f];
-        QMenu* m = bar->addMenu(QString::fromUtf16(familyMenus[f]));
-        m->setObjectName(QString::fromLatin1(familyMenuNames[f]));
+        QMenu* m = set_.menu(QString::fromUtf16(familyMenus[f]), familyMenuNames[f]);
         add(m, {a.read, a.format, nullptr, a.clear});
         for (const char* n : {a.db, a.text, a.excel, a.write, a.erase})
             if (n)
                 m->addAction(action(n));
     }
 
-    QMenu* routes = bar->addMenu(QStringLiteral("Мар&шруты"));
-    routes->setObjectName(QStringLiteral("MenuRoutes"));
+    QMenu* routes = set_.menu(QStringLiteral("Мар&шруты"), "MenuRoutes");
     add(routes, {"ActionWizard", nullptr, "ActionRouteFromBd", "ActionLoadRoute", "ActionWriteRoute", "ActionReadRoute",
                  "ActionDestroyRoute", nullptr, "ActionFormatStreet", nullptr, "ActionAbbr", "ActionRouteExcel"});
-    QMenu* journal = bar->addMenu(QStringLiteral("&Журнал"));
-    journal->setObjectName(QStringLiteral("MenuJournal"));
+    QMenu* journal = set_.menu(QStringLiteral("&Журнал"), "MenuJournal");
     add(journal, {"ActionReadJournal", "ActionExportJournal", "ActionClearJournal"});
-    QMenu* diary = bar->addMenu(QStringLiteral("&Дневник"));
-    diary->setObjectName(QStringLiteral("MenuDiary"));
+    QMenu* diary = set_.menu(QStringLiteral("&Дневник"), "MenuDiary");
     add(diary, {"ActionReadDiary", "ActionExportDiary", "ActionClearDiary"});
-    QMenu* settings = bar->addMenu(QStringLiteral("&Установки"));
-    settings->setObjectName(QStringLiteral("MenuSettings"));
+    QMenu* settings = set_.menu(QStringLiteral("&Установки"), "MenuSettings");
     add(settings, {"ActionReadTarif", "ActionWriteTarif"});
 
-    QMenu* help = bar->addMenu(QStringLiteral("&?"));
-    help->setObjectName(QStringLiteral("MenuHelp"));
+    QMenu* help = set_.menu(QStringLiteral("&?"), "MenuHelp");
     items.help = item(help, QStringLiteral("&Справка"), "NHelp");
     help->addSeparator();
     items.about = item(help, QStringLiteral("&О программе"), "NAbout");

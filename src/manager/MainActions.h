@@ -2,9 +2,9 @@
 // The main window's actions, menus and tool bars: every action of the action table made once,
 // found by name, switched by name lists (applyStates), and placed into the menus, the main tool
 // bar and the tabs' vertical tool bars.
+#include "common/ActionSet.h"
 #include "manager/ActionRules.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <initializer_list>
@@ -23,15 +23,18 @@ public:
     // The actions are children of the window, so that findChild finds them by name there.
     explicit MainActions(QMainWindow* window);
 
-    QAction* action(const QString& name) const { return actions_.value(name); }
-    QAction* action(const char* name) const { return action(QString::fromLatin1(name)); }
+    QAction* action(const QString& name) const { return set_.action(name); }
+    QAction* action(const char* name) const { return set_.action(name); }
 
     // Enables or disables each named action; a name that is no action is a control of the window
     // (the route number spin box).
     void applyStates(const ActionStates& states) const;
 
     // A tab's vertical tool bar with the named actions (nullptr entries skipped).
-    QToolBar* verticalToolBar(const QString& name, std::initializer_list<const char*> actionNames) const;
+    QToolBar* verticalToolBar(const QString& name, std::initializer_list<const char*> actionNames) const
+    {
+        return set_.verticalToolBar(name, actionNames);
+    }
 
     // The main tool bar: port choice, link, clock, database list, progress gauge.
     void buildToolBar(QWidget* portChoice, QWidget* gauge);
@@ -49,7 +52,7 @@ public:
 
 private:
     QMainWindow* window_;
-    QHash<QString, QAction*> actions_;
+    ActionSet set_;
 };
 
 } // namespace tk::manager

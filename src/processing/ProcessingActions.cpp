@@ -53,70 +53,39 @@ QIcon iconFor(const QString& name, QStyle* style)
     return {};
 }
 
-} // namespace
-
-ProcessingActions::ProcessingActions(QMainWindow* window) : QObject(window), window_(window)
+std::vector<ActionSpec> specs()
 {
-    for (const ActionInfo& info : actionTable()) {
-        const QString name = QString::fromLatin1(info.name);
-        auto* a = new QAction(QString::fromUtf16(info.caption), window);
-        a->setObjectName(name);
-        a->setToolTip(QString::fromUtf16(info.hint));
-        a->setStatusTip(QString::fromUtf16(info.hint));
-        a->setEnabled(info.enabledAtStart);
-        a->setIcon(iconFor(name, window->style()));
-        actions_.insert(name, a);
-    }
+    std::vector<ActionSpec> out;
+    for (const ActionInfo& info : actionTable())
+        out.push_back({QString::fromLatin1(info.name), QString::fromUtf16(info.caption), QString::fromUtf16(info.hint), info.enabledAtStart});
+    return out;
 }
 
-QToolBar* ProcessingActions::verticalToolBar(const QString& name, std::initializer_list<const char*> actionNames) const
+} // namespace
+
+ProcessingActions::ProcessingActions(QMainWindow* window) : QObject(window), set_(window, specs(), iconFor)
 {
-    auto* bar = new QToolBar(name);
-    bar->setObjectName(name);
-    bar->setOrientation(Qt::Vertical);
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char* n : actionNames)
-        bar->addAction(action(n));
-    return bar;
 }
 
 ProcessingActions::MenuItems ProcessingActions::buildMenus()
 {
-    auto add = [this](QMenu* m, std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            if (n)
-                m->addAction(action(n));
-            else
-                m->addSeparator();
-        }
-    };
-    auto menu = [this](const char16_t* title, const char* name) {
-        QMenu* m = window_->menuBar()->addMenu(QString::fromUtf16(title));
-        m->setObjectName(QString::fromLatin1(name));
-        return m;
-    };
-    auto item = [](QMenu* m, const char16_t* caption, const char* name) {
-        QAction* a = m->addAction(QString::fromUtf16(caption));
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
     MenuItems items;
-    QMenu* points = menu(u"&Точки учёта", "MenuPoints");
-    add(points, {"ActionRename", nullptr, "ActionAdd", "ActionEdit", "ActionDelete", nullptr, "ActionRouteExcel", nullptr});
+    QMenu* points = set_.menu(QStringLiteral("&Точки учёта"), "MenuPoints");
+    set_.add(points, {"ActionRename", nullptr, "ActionAdd", "ActionEdit", "ActionDelete", nullptr, "ActionRouteExcel", nullptr});
     // "П" is taken by the rename item of this menu.
-    items.workDir = item(points, u"&Рабочая папка...", "NWorkDir");
+    items.workDir = ActionSet::item(points, QStringLiteral("&Рабочая папка..."), "NWorkDir");
     points->addSeparator();
-    items.exit = item(points, u"В&ыход", "NExit");
-    add(menu(u"&Показания", "MenuCount"), {"ActionCount", nullptr, "ActionCountExcel"});
-    add(menu(u"&Расчёт", "MenuCalc"), {"ActionCalc", nullptr, "ActionCalcExcel"});
-    add(menu(u"&Баланс", "MenuBalance"),
-        {"ActionBalance", "ActionCountBalance", nullptr, "ActionBalanceExcel", nullptr, "ActionNoBalance"});
-    add(menu(u"&Годовой отчет", "MenuYear"), {"ActionCountYear", nullptr, "ActionYearExcel"});
-    add(menu(u"&Вид", "MenuView"), {"ActionRefresh"});
-    QMenu* help = menu(u"&?", "MenuHelp");
-    items.help = item(help, u"&Справка", "NHelp");
+    items.exit = ActionSet::item(points, QStringLiteral("В&ыход"), "NExit");
+    set_.add(set_.menu(QStringLiteral("&Показания"), "MenuCount"), {"ActionCount", nullptr, "ActionCountExcel"});
+    set_.add(set_.menu(QStringLiteral("&Расчёт"), "MenuCalc"), {"ActionCalc", nullptr, "ActionCalcExcel"});
+    set_.add(set_.menu(QStringLiteral("&Баланс"), "MenuBalance"),
+             {"ActionBalance", "ActionCountBalance", nullptr, "ActionBalanceExcel", nullptr, "ActionNoBalance"});
+    set_.add(set_.menu(QStringLiteral("&Годовой отчет"), "MenuYear"), {"ActionCountYear", nullptr, "ActionYearExcel"});
+    set_.add(set_.menu(QStringLiteral("&Вид"), "MenuView"), {"ActionRefresh"});
+    QMenu* help = set_.menu(QStringLiteral("&?"), "MenuHelp");
+    items.help = ActionSet::item(help, QStringLiteral("&Справка"), "NHelp");
     help->addSeparator();
-    items.about = item(help, u"&О программе", "NAbout");
+    items.about = ActionSet::item(help, QStringLiteral("&О программе"), "NAbout");
     return items;
 }
 

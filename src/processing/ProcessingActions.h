@@ -1,7 +1,8 @@
 #pragma once
 // The main window's actions, menus and the tabs' vertical tool bars: every action made once
 // from the action table, found by name, and placed into the menus and tool bars.
-#include <QHash>
+#include "common/ActionSet.h"
+
 #include <QObject>
 #include <QString>
 #include <initializer_list>
@@ -28,10 +29,13 @@ public:
     // The actions are children of the window, so that findChild finds them by name there.
     explicit ProcessingActions(QMainWindow* window);
 
-    QAction* action(const char* name) const { return actions_.value(QString::fromLatin1(name)); }
+    QAction* action(const char* name) const { return set_.action(name); }
 
-    // A tab's vertical tool bar with the named actions, their captions under their icons.
-    QToolBar* verticalToolBar(const QString& name, std::initializer_list<const char*> actionNames) const;
+    // A tab's vertical tool bar with the named actions.
+    QToolBar* verticalToolBar(const QString& name, std::initializer_list<const char*> actionNames) const
+    {
+        return set_.verticalToolBar(name, actionNames);
+    }
 
     // The menu bar. Its items that are not actions of the table are handed back to their owners.
     struct MenuItems {
@@ -43,8 +47,7 @@ public:
     MenuItems buildMenus();
 
 private:
-    QMainWindow* window_;
-    QHash<QString, QAction*> actions_;
+    ActionSet set_;
 };
 
 } // namespace tk::processing
