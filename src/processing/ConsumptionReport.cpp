@@ -194,8 +194,8 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             if (end) {
                 cells << dateText(end->date);
                 endValue = end->values;
-                where = snapshot.find(end->pers ? formats.number(*end->pers).toStdString() : std::string(),
-                                      streets.utf8(end->street), houses.utf8(end->house));
+                where = snapshot.find(end->pers ? formats.number(*end->pers) : QString(), streets.text(end->street),
+                                      houses.text(end->house));
             } else {
                 cells << QString();
             }

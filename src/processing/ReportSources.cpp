@@ -69,29 +69,10 @@ RouteSnapshot::RouteSnapshot(store::LocalSql& sql)
                                 {"ROUTE", dbf::ColumnKind::Text}});
     const regional::Formats formats;
     scan->run([&](const dbf::ScanRecord& r) {
-        const dbf::Value pers = r.value(Pers);
-        // The account's text as the grids write it: digits for a whole number.
-        const std::string persText = pers.kind == dbf::Value::Kind::Integer ? std::to_string(pers.i)
-                                                                              : fieldText(pers, formats).toUtf8().toStdString();
-        byAddress_.insert_or_assign(key(persText, r.value(Street).text, r.value(House).text),
-                                    std::pair(r.value(Route).text, r.value(Subscriber).text));
+        byAddress_.insert(key(fieldText(r.value(Pers), formats), fieldText(r.value(Street), formats),
+                              fieldText(r.value(House), formats)),
+                          {fieldText(r.value(Route), formats), fieldText(r.value(Subscriber), formats)});
     });
-}
-
-std::pair<QString, QString> RouteSnapshot::find(std::string_view pers, std::string_view street, std::string_view house) const
-{
-    const auto found = byAddress_.find(key(pers, street, house));
-    if (found == byAddress_.end())
-        return {};
-    return {QString::fromStdString(found->second.first), QString::fromStdString(found->second.second)};
-}
-
-std::string RouteSnapshot::key(std::string_view a, std::string_view b, std::string_view c)
-{
-    std::string k;
-    k.reserve(a.size() + b.size() + c.size() + 2);
-    k.append(a).append(1, '\x1f').append(b).append(1, '\x1f').append(c);
-    return k;
 }
 
 } // namespace tk::processing

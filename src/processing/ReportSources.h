@@ -6,11 +6,11 @@
 #include "processing/ReportOptions.h"
 #include "store/dbf/TableScan.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,7 +48,6 @@ class TextKeys {
 public:
     std::uint32_t id(const dbf::ScanRecord& r, int column);
     const QString& text(std::uint32_t id) const { return texts_[id]; }
-    const std::string& utf8(std::uint32_t id) const { return utf8_[id]; }
     // rank()[id]: the position of text id among all of them in Russian order.
     std::vector<std::uint32_t> rank() const;
 
@@ -74,20 +73,19 @@ private:
 };
 
 // Route and subscriber by account, street and house texts, the last row of the route table with
-// those texts winning. Kept as UTF-8 and made texts only for the rows a report shows.
+// those texts winning.
 class RouteSnapshot {
 public:
     explicit RouteSnapshot(store::LocalSql& sql);
     // {route, subscriber}; both empty without a match.
     std::pair<QString, QString> find(const QString& pers, const QString& street, const QString& house) const
     {
-        return find(pers.toUtf8().toStdString(), street.toUtf8().toStdString(), house.toUtf8().toStdString());
+        return byAddress_.value(key(pers, street, house));
     }
-    std::pair<QString, QString> find(std::string_view pers, std::string_view street, std::string_view house) const;
 
 private:
-    static std::string key(std::string_view a, std::string_view b, std::string_view c);
-    std::unordered_map<std::string, std::pair<std::string, std::string>> byAddress_;
+    static QString key(const QString& a, const QString& b, const QString& c) { return a + QChar(0x1f) + b + QChar(0x1f) + c; }
+    QHash<QString, std::pair<QString, QString>> byAddress_;
 };
 
 } // namespace tk::processing
