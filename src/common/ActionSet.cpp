@@ -10,14 +10,14 @@ namespace tk {
 
 ActionSet::ActionSet(QMainWindow* window, const std::vector<ActionSpec>& table, const IconOf& iconOf) : window_(window)
 {
-    for (const ActionSpec& spec : table) {
-        auto* a = new QAction(spec.caption, window);
-        a->setObjectName(spec.name);
-        a->setToolTip(spec.hint);
-        a->setStatusTip(spec.hint);
-        a->setEnabled(spec.enabledAtStart);
-        a->setIcon(iconOf(spec.name, window->style()));
-        actions_.insert(spec.name, a);
+    for (const ActionSpec& entry : table) {
+        auto* a = new QAction(entry.caption, window);
+        a->setObjectName(entry.name);
+        a->setToolTip(entry.hint);
+        a->setStatusTip(entry.hint);
+        a->setEnabled(entry.enabledAtStart);
+        a->setIcon(iconOf(entry.name, window->style()));
+        actions_.insert(entry.name, a);
     }
 }
 
