@@ -202,7 +202,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             for (int k = 0; k < 3; ++k)
                 if (t[size_t(k)])
                     cells << (end && endValue[size_t(k)] > 0 && startValue[size_t(k)] > 0
-                                  ? computedText(endValue[size_t(k)] - startValue[size_t(k)])
+                                  ? computedText(endValue[size_t(k)] - startValue[size_t(k)], formats)
                                   : QString());
             for (int k = 0; k < 3; ++k)
                 if (t[size_t(k)] && o.endValues)

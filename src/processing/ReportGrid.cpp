@@ -58,8 +58,13 @@ QString fieldText(const dbf::Value& v, const regional::Formats& formats)
 
 QString computedText(double value)
 {
+    return computedText(value, regional::Formats());
+}
+
+QString computedText(double value, const regional::Formats& formats)
+{
     const double rounded = std::round(value * 1e6) / 1e6;
-    return regional::number(rounded == 0 ? 0.0 : rounded); // no "-0"
+    return formats.number(rounded == 0 ? 0.0 : rounded); // no "-0"
 }
 
 QString balancePercent(double balance, double shown)

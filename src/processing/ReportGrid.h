@@ -51,6 +51,8 @@ QString fieldText(const dbf::Value& v, const regional::Formats& formats);
 // as 340.024999999907 at 15 digits); the result is rounded to six decimals first, which keeps
 // every real digit and drops that noise.
 QString computedText(double value);
+// The same with the formats of a report's run, for the many cells of a grid.
+QString computedText(double value, const regional::Formats& formats);
 // "Баланс (%)": the integer nearest to (b - p) / p * 100, halves to the even neighbour.
 QString balancePercent(double balance, double shown);
 

@@ -106,7 +106,7 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
                     next = &monthSlots[size_t(j)];
             for (int k = 0; k < 3; ++k)
                 if (t[size_t(k)])
-                    cells << (next ? computedText(next->values[size_t(k)] - slot.values[size_t(k)]) : QString());
+                    cells << (next ? computedText(next->values[size_t(k)] - slot.values[size_t(k)], formats) : QString());
         }
         out.rows.push_back(cells);
     };
