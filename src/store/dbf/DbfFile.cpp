@@ -189,12 +189,12 @@ void stampHeader(std::string& head, std::uint32_t count, std::uint32_t counter)
     storeLe(head.data() + 16, counter);
 }
 
+} // namespace
+
 QString lockedMessage(const QString& name)
 {
     return QStringLiteral("%1 is in use by another program (locked); try again later").arg(name);
 }
-
-} // namespace
 
 
 DbfFile::DbfFile() : hook_(std::make_unique<HookFile>()) { hook_->os = &os_; }

@@ -145,6 +145,9 @@ private:
     std::uint32_t bulkFirst_ = 0;
 };
 
+// What a statement or a scan says when another program kept the table's lock for all its wait.
+QString lockedMessage(const QString& tableName);
+
 // Test seam: the file changes of the table layer count against a budget, each byte written
 // and one unit for each file created, cut short or removed. The change that would go beyond
 // it is cut there, and then fails (or the process ends, as in a crash). Reset with

@@ -167,11 +167,16 @@ QString LocalSql::tablePath(const QString& name) const
     return found;
 }
 
+QString LocalSql::noTableMessage(const QString& name) const
+{
+    return QStringLiteral("There is no table %1 in %2").arg(name, dir_);
+}
+
 std::unique_ptr<dbf::TableScan> LocalSql::scan(const QString& table, std::vector<dbf::WantedColumn> columns)
 {
     const QString path = tablePath(table);
     if (path.isEmpty())
-        throw Error(QStringLiteral("There is no table %1 in %2").arg(table.toLower(), dir_));
+        throw Error(noTableMessage(table.toLower()));
     return std::make_unique<dbf::TableScan>(path, std::move(columns), options_->lockTimeoutMs);
 }
 
@@ -246,7 +251,7 @@ void LocalSql::run(const QStringList& lines, const Params& params, S&& onStart, 
             }
             if (broken_.contains(name))
                 throw Error(broken_.value(name));
-            throw Error(QStringLiteral("There is no table %1 in %2").arg(name, dir_));
+            throw Error(noTableMessage(name));
         }
         throw Error(msg);
     }

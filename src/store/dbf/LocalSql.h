@@ -101,6 +101,7 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    QString noTableMessage(const QString& name) const;
     struct Statement;
     template <class S, class F> void run(const QStringList& lines, const Params& params, S&& onStart, F&& onRow);
 

@@ -81,11 +81,6 @@ void setError(sqlite3_vtab* v, const QString& msg)
     v->zErrMsg = sqlite3_mprintf("%s", msg.toUtf8().constData());
 }
 
-QString lockedMessage(const Table* t)
-{
-    return QStringLiteral("%1 is in use by another program (locked); try again later").arg(t->name());
-}
-
 void releaseIfIdle(Table* t)
 {
     if (t->readers == 0 && !t->writing && t->file.isOpen()) {
@@ -103,7 +98,7 @@ void acquire(Table* t, bool exclusive)
     if (!first) {
         // Our own cursors hold the shared lock: nobody changed the file since it was read.
         if (exclusive && !t->file.lockForWrite(wait))
-            throw Error(lockedMessage(t)); // the shared lock is still held, as before the call
+            throw Error(lockedMessage(t->name())); // the shared lock is still held, as before the call
         return;
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -112,9 +107,9 @@ void acquire(Table* t, bool exclusive)
         OsFile& os = t->file.os();
         try {
             if (!os.lock(LockSlot::Presence, LockKind::Shared, wait))
-                throw Error(lockedMessage(t));
+                throw Error(lockedMessage(t->name()));
             if (!(exclusive ? t->file.lockForWrite(wait) : t->file.lockForRead(wait)))
-                throw Error(lockedMessage(t));
+                throw Error(lockedMessage(t->name()));
             const DbfFile::Refresh r = t->file.refresh();
             if (r != DbfFile::Refresh::Same)
                 t->indexes.clear();

@@ -136,7 +136,7 @@ TableScan::TableScan(const QString& path, std::vector<WantedColumn> columns, int
     OsFile& os = file_.os();
     if (!os.lock(LockSlot::Presence, LockKind::Shared, lockWaitMs) || !file_.lockForRead(lockWaitMs)) {
         os.unlock(LockSlot::Presence);
-        throw Error(QStringLiteral("%1 is in use by another program (locked); try again later").arg(file_.name()));
+        throw Error(lockedMessage(file_.name()));
     }
     try {
         file_.refresh();
