@@ -68,10 +68,26 @@ namespace {
 // of the 15th digit), and std::to_chars prints them without the arbitrary-precision arithmetic
 // Qt falls back on for whole numbers. Longer values, where the two may round a tie differently,
 // keep Qt's text.
+// A number's ASCII text as a QString, the point written as the separator, in one allocation.
+QString latin1(const char* begin, const char* end, QChar decimal)
+{
+    QString out(end - begin, Qt::Uninitialized);
+    QChar* d = out.data();
+    for (const char* p = begin; p != end; ++p)
+        *d++ = *p == '.' ? decimal : QChar::fromLatin1(*p);
+    return out;
+}
+
 QString numberWith(double v, QChar decimal)
 {
     if (v == 0)
         return QStringLiteral("0"); // also for -0, as Qt writes it
+    // Whole numbers below 10^15, most of a grid's cells, are their digits: written directly.
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(v));
+        return latin1(digits, r.ptr, decimal);
+    }
     char shortest[32];
     const auto s = std::to_chars(shortest, shortest + sizeof shortest, v, std::chars_format::scientific);
     int digits = 0;
@@ -81,10 +97,7 @@ QString numberWith(double v, QChar decimal)
         return QString::number(v, 'g', 15).replace(QLatin1Char('.'), decimal);
     char text[32];
     const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
-    QString out = QString::fromLatin1(text, r.ptr - text);
-    if (decimal != QLatin1Char('.'))
-        out.replace(QLatin1Char('.'), decimal);
-    return out;
+    return latin1(text, r.ptr, decimal);
 }
 
 } // namespace

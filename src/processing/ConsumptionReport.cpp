@@ -58,7 +58,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
     const ConsumptionOptions o = consumptionOptions(in);
     const auto& t = o.tariffs;
     out.rows.clear();
-    const RouteSnapshot snapshot(sql);
+    PendingRouteSnapshot snapshot(sql, o.route || o.subscriber);
     const QString title = QStringLiteral("Расчёт с ") + in.from.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral(" по ")
         + in.to.toString(QStringLiteral("dd.MM.yy")) + addressSuffix(in);
     startGrid(out, title,
@@ -79,8 +79,6 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                {QStringLiteral("3 тар.кон."), 100, t[2] && o.endValues},
                {QStringLiteral("маршрут"), 100, o.route},
                {QStringLiteral("абонент"), 100, o.subscriber}});
-    const regional::Formats formats;
-    auto positive = [&formats](double v) { return v > 0 ? formats.number(v) : QString(); };
     const AddressMatch match(addressFilter(in));
     const std::int32_t from = dateKey(in.from), to = dateKey(in.to);
 
@@ -151,11 +149,13 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             return a.meter != kNoMeter && meters[a.meter].number < meters[b.meter].number;
         });
 
-        auto dateText = [&](std::int32_t d) { return formats.shortDate(QDate(d / 10000, d / 100 % 100, d % 100)); };
-        for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        // The rows, made by two threads on a large table: what they share is only read.
+        const RouteSnapshot& routes = snapshot.get();
+        const int columns = int(out.captions.size());
+        auto row = [&](std::size_t gi, const regional::Formats& formats) {
+            auto positive = [&formats](double v) { return v > 0 ? formats.number(v) : QString(); };
+            auto dateText = [&formats](std::int32_t d) { return formats.shortDate(QDate(d / 10000, d / 100 % 100, d % 100)); };
             const Group& g = groups[gi];
-            if (progress && gi % 1024 == 0)
-                progress(int(gi), int(groups.size()));
             const Seen* start = nullptr;
             const Seen* end = nullptr;
             if (g.meter != kNoMeter) {
@@ -171,6 +171,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                 }
             }
             QStringList cells;
+            cells.reserve(columns);
             std::array<double, 3> startValue{0, 0, 0};
             if (start) {
                 if (o.pers)
@@ -194,8 +195,8 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             if (end) {
                 cells << dateText(end->date);
                 endValue = end->values;
-                where = snapshot.find(end->pers ? formats.number(*end->pers) : QString(), streets.text(end->street),
-                                      houses.text(end->house));
+                where = routes.find(end->pers ? formats.number(*end->pers) : QString(), streets.text(end->street),
+                                    houses.text(end->house));
             } else {
                 cells << QString();
             }
@@ -211,8 +212,9 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                 cells << where.first;
             if (o.subscriber)
                 cells << where.second;
-            out.rows.push_back(std::move(cells));
-        }
+            return cells;
+        };
+        appendRows(out, groups.size(), row, progress);
     }
     dropTrailingEmptyRow(out);
     keepOneRow(out);

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <cmath>
 
 namespace tk::processing {
@@ -30,6 +32,31 @@ void startGrid(ReportGrid& out, const QString& title, const std::vector<GridColu
             out.captions << c.caption;
             out.widths.push_back(c.width);
         }
+}
+
+void appendRows(ReportGrid& out, std::size_t n, const std::function<QStringList(std::size_t, const regional::Formats&)>& make,
+                const Progress& progress)
+{
+    // Below this many rows a second thread costs more than it saves.
+    constexpr std::size_t kAlone = 4096;
+    const std::size_t base = out.rows.size();
+    out.rows.resize(base + n);
+    const std::size_t mine = n < kAlone || std::thread::hardware_concurrency() < 2 ? n : n / 2;
+    std::future<void> other;
+    if (mine < n)
+        other = std::async(std::launch::async, [&] {
+            const regional::Formats formats;
+            for (std::size_t i = mine; i < n; ++i)
+                out.rows[base + i] = make(i, formats);
+        });
+    const regional::Formats formats;
+    for (std::size_t i = 0; i < mine; ++i) {
+        if (progress && i % 1024 == 0)
+            progress(int(i), int(mine));
+        out.rows[base + i] = make(i, formats);
+    }
+    if (other.valid())
+        other.get();
 }
 
 void keepOneRow(ReportGrid& out)

@@ -37,6 +37,11 @@ struct GridColumn {
 
 // Sets the title and the captions and widths of the present columns; no rows.
 void startGrid(ReportGrid& out, const QString& title, const std::vector<GridColumn>& columns);
+// Appends n rows to out, row i made by make(i, formats). A large grid is made by this thread and
+// a second one, a half each, each with formats of its own; make must only read what the two
+// share. progress(done, of) is called on this thread now and then.
+void appendRows(ReportGrid& out, std::size_t n, const std::function<QStringList(std::size_t, const regional::Formats&)>& make,
+                const Progress& progress);
 // A grid always keeps one data row, empty when nothing was found.
 void keepOneRow(ReportGrid& out);
 // A row whose every cell is empty at the end is dropped, unless it is the only one.

@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -52,10 +54,14 @@ public:
     std::vector<std::uint32_t> rank() const;
 
 private:
-    std::unordered_map<std::string, std::uint32_t> ids_;
+    void grow();
+
+    // Open addressing over the keys met, by a hash of their bytes: a look-up builds no string.
+    std::vector<std::uint32_t> slots_; // id + 1; 0: free
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::string> keys_;
     std::vector<QString> texts_;
     std::vector<std::string> utf8_;
-    std::string lastKey_;
     std::uint32_t lastId_ = 0;
 };
 
@@ -76,6 +82,7 @@ private:
 // those texts winning.
 class RouteSnapshot {
 public:
+    RouteSnapshot() = default;
     explicit RouteSnapshot(store::LocalSql& sql);
     // {route, subscriber}; both empty without a match.
     std::pair<QString, QString> find(const QString& pers, const QString& street, const QString& house) const
@@ -86,6 +93,19 @@ public:
 private:
     static QString key(const QString& a, const QString& b, const QString& c) { return a + QChar(0x1f) + b + QChar(0x1f) + c; }
     QHash<QString, std::pair<QString, QString>> byAddress_;
+};
+
+// The route snapshot made on a second thread while the report reads its reading tables: the
+// route table is a file of its own, so the two passes share nothing but the disk. get() waits
+// for it and throws what making it threw. Not wanted, it is an empty snapshot made at once.
+class PendingRouteSnapshot {
+public:
+    PendingRouteSnapshot(store::LocalSql& sql, bool wanted);
+    const RouteSnapshot& get();
+
+private:
+    std::future<RouteSnapshot> making_;
+    std::optional<RouteSnapshot> made_;
 };
 
 } // namespace tk::processing

@@ -36,7 +36,7 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
     const int year = in.year;
 
     out.rows.clear();
-    const RouteSnapshot snapshot(sql);
+    PendingRouteSnapshot snapshot(sql, true); // its routes also filter the rows
     QString title = QString::number(year) + QStringLiteral(" год.");
     if (!o.current)
         title += QStringLiteral(" На расчетный день.");
@@ -147,7 +147,7 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
             const bool numberDiffers = rowNumber != number;
             const bool newRow = startsNewMeter(open, numberDiffers, rowPers, account);
             if (newRow || o.route || o.subscriber) {
-                const auto [rowRoute, rowSubscriber] = snapshot.find(rowPers, rowStreet, rowHouse);
+                const auto [rowRoute, rowSubscriber] = snapshot.get().find(rowPers, rowStreet, rowHouse);
                 if (newRow) {
                     finishRow();
                     monthSlots = {};

@@ -2,6 +2,7 @@
 // readers decoded them, files we write have the documented layout, bad files and values
 // that do not fit are refused with a message naming what is wrong.
 #include "store/dbf/DbfFile.h"
+#include "store/dbf/TableScan.h"
 #include "common/Error.h"
 #include "ProcessLocale.h"
 #include "StoreTestUtil.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 
 using namespace tk::dbf;
 using tk::test::fixturePath;
@@ -369,4 +371,73 @@ TEST(DbfFile, RunScanSeesTheStatementsHeldChangesInPlace)
     EXPECT_EQ(seen, expected);
     f.rollbackChanges();
     f.os().unlock(tk::dbf::LockSlot::Data);
+}
+
+// A scan reads numbers and dates from the field bytes by quick roads of its own; every value
+// must be the very one the decoder gives (to the bit: a -0.0 shows as "-0" in no grid, but a
+// difference of bits is a difference of roads), and a date the decoder refuses is refused.
+TEST(DbfFile, TheScanReadsNumbersAndDatesExactlyAsTheDecoder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Fields.dbf");
+    Schema schema;
+    schema.fields = {{"REAL", 'N', 20, 3, 0}, {"WHOLE", 'N', 20, 0, 0}, {"DATE_MEAS", 'D', 8, 0, 0}};
+    DbfFile::create(path, schema);
+    std::vector<std::array<std::string, 3>> rows = {
+        {"-0.000", "-0", "00000000"},          {"12.", "+7", "        "},
+        {".5", "0000000000000000001", "20240229"}, {"123456789012.345", "999999999999999", "20230229"},
+        {"1234567890123.456", "1000000000000000", "2024\x1a\x1b" "01"},
+        {"0.1", "-42", "20241301"},             {"-999999.999999999", "   ", "2024 101"},
+        {"***", "12345678901234567", "19991231"}, {"1", "2", "2024:101"}, {"1", "2", "20240?01"},
+    };
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string whole = std::to_string(rng() % 10000000000000000ull >> (rng() % 50));
+        const int decimals = int(rng() % 8);
+        std::string number = (rng() % 4 == 0 ? "-" : "") + whole;
+        if (decimals > 0) {
+            number += '.';
+            for (int d = 0; d < decimals; ++d)
+                number += char('0' + rng() % 10);
+        }
+        char date[9];
+        std::snprintf(date, sizeof date, "%04d%02d%02d", int(1990 + rng() % 40), int(rng() % 14), int(rng() % 33));
+        rows.push_back({number.substr(0, 20), whole.substr(0, 20), date});
+    }
+    {
+        DbfFile f;
+        f.open(path, true);
+        std::string rec(std::size_t(f.schema().recordLength), ' ');
+        for (const auto& row : rows) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                const Field& field = f.schema().fields[k];
+                std::memset(rec.data() + field.offset, ' ', std::size_t(field.width));
+                std::memcpy(rec.data() + field.offset + field.width - row[k].size(), row[k].data(), row[k].size());
+            }
+            f.appendUnflushed(rec.data());
+        }
+        f.finish();
+    }
+    TableScan scan(path, {{"REAL", ColumnKind::Number}, {"WHOLE", ColumnKind::Number}, {"DATE_MEAS", ColumnKind::Date}});
+    std::size_t checked = 0, refusedDates = 0;
+    scan.run([&](const ScanRecord& r) {
+        const auto& row = rows[r.recno()];
+        for (int k = 0; k < 2; ++k) {
+            const Value v = r.value(k);
+            const double want = v.kind == Value::Kind::Integer ? double(v.i) : v.kind == Value::Kind::Real ? v.d : 0.0;
+            const double got = r.number(k);
+            ASSERT_EQ(0, std::memcmp(&want, &got, sizeof got)) << row[std::size_t(k)] << ": " << got << " not " << want;
+        }
+        try {
+            const Value d = r.value(2);
+            const std::int32_t want = d.kind == Value::Kind::Null ? 0 : std::stoi(d.text.substr(0, 4) + d.text.substr(5, 2) + d.text.substr(8, 2));
+            EXPECT_EQ(want, r.date(2)) << row[2];
+        } catch (const tk::Error&) {
+            EXPECT_THROW(r.date(2), tk::Error) << row[2];
+            ++refusedDates;
+        }
+        ++checked;
+    });
+    EXPECT_EQ(rows.size(), checked);
+    EXPECT_GT(refusedDates, 1000u) << "months 0, 13 and days 0, 29..32 are among the random dates";
 }

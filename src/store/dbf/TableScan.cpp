@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <cstring>
+
 namespace tk::dbf {
 namespace {
 
@@ -29,25 +31,62 @@ bool fits(const Field& f, ColumnKind k)
     return false;
 }
 
-// YYYYMMDD of a D field's bytes; 0 for blanks, -1 for anything that is not eight digits (the
-// record is then decoded, and refused with its place, if it is read at all).
-std::int32_t rawDate(const char* p)
+// Whether the eight bytes at p are all digits, and their value if so, checked and added up as
+// one 64-bit word: every record of a scan comes through here for its date, and most numbers for
+// their digits.
+inline bool eightDigits(const char* p, std::uint32_t& value)
 {
-    std::int32_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-        const unsigned d = unsigned(p[i]) - '0';
-        if (d > 9) {
-            for (int j = 0; j < 8; ++j)
-                if (p[j] != ' ' && p[j] != '0')
-                    return -1;
-            return 0;
-        }
-        v = v * 10 + std::int32_t(d);
-    }
-    return v;
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ull, kZeros = 0x3030303030303030ull;
+    // A byte is a digit when it is 0x30..0x39: its high half is 3, and still 3 with 6 added (a
+    // carry out of a byte happens only for bytes whose high half is F, refused by the first test).
+    if ((x & kHigh) != kZeros || ((x + 0x0606060606060606ull) & kHigh) != kZeros)
+        return false;
+    // The first byte is the most significant digit: pairs, then fours, then all eight.
+    x -= kZeros;
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+    value = std::uint32_t(x);
+    return true;
 }
 
-bool calendarDate(std::int32_t d)
+// YYYYMMDD of a D field's bytes; 0 for blanks, -1 for anything that is not eight digits (the
+// record is then decoded, and refused with its place, if it is read at all).
+inline std::int32_t rawDate(const char* p)
+{
+    std::uint32_t v;
+    if (eightDigits(p, v))
+        return std::int32_t(v);
+    for (int j = 0; j < 8; ++j)
+        if (p[j] != ' ' && p[j] != '0')
+            return -1;
+    return 0;
+}
+
+// The first byte at or after a that is not a blank, before b.
+inline int skipBlanks(const char* p, int a, int b)
+{
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    for (std::uint64_t w; b - a >= 8 && (std::memcpy(&w, p + a, 8), w == kBlanks);)
+        a += 8;
+    while (a < b && p[a] == ' ')
+        ++a;
+    return a;
+}
+
+// Digits at p[i..b) added to v, as far as they go; returns where they stop.
+inline int addDigits(const char* p, int i, int b, std::int64_t& v)
+{
+    for (std::uint32_t eight; b - i >= 8 && eightDigits(p + i, eight); i += 8)
+        v = v * 100000000 + eight;
+    for (; i < b && p[i] >= '0' && p[i] <= '9'; ++i)
+        v = v * 10 + (p[i] - '0');
+    return i;
+}
+
+inline bool calendarDate(std::int32_t d)
 {
     const int day = d % 100, month = d / 100 % 100;
     if (day < 1 || month < 1 || month > 12)
@@ -70,22 +109,32 @@ double ScanRecord::number(int k) const
     // fraction, a malformed field that must be refused with its place) as the decoder reads it.
     const Field& f = scan_.field(k);
     const char* p = raw_ + f.offset;
-    int a = 0, b = f.width;
-    while (a < b && p[a] == ' ')
-        ++a;
+    int b = f.width;
+    const int a = skipBlanks(p, 0, b);
     while (b > a && p[b - 1] == ' ')
         --b;
     if (a == b)
         return 0;
     const bool negative = p[a] == '-';
     const int first = a + int(negative);
-    if (first < b && b - first <= 15) {
+    if (first < b && b - first <= 16) {
         std::int64_t v = 0;
-        int i = first;
-        for (; i < b && p[i] >= '0' && p[i] <= '9'; ++i)
-            v = v * 10 + (p[i] - '0');
-        if (i == b)
+        int i = addDigits(p, first, b, v);
+        if (i == b && b - first <= 15)
             return double(negative ? -v : v); // -0 reads as 0, as the decoder has it
+        // A fraction of at most 15 digits in all: the digits as a whole number (exact in a
+        // double) divided by an exact power of ten is the nearest double to the text, the one
+        // the decoder reads.
+        if (i > first && i < b && p[i] == '.') {
+            const int point = i;
+            i = addDigits(p, i + 1, b, v);
+            if (i == b && b - first <= 16) {
+                static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+                const double d = double(v) / kPowers[b - point - 1];
+                return negative ? -d : d;
+            }
+        }
     }
     const Value v = value(k);
     return v.kind == Value::Kind::Integer ? double(v.i) : v.kind == Value::Kind::Real ? v.d : 0.0;
@@ -95,9 +144,7 @@ std::optional<double> ScanRecord::numberOrNull(int k) const
 {
     const Field& f = scan_.field(k);
     const char* p = raw_ + f.offset;
-    int a = 0;
-    while (a < f.width && p[a] == ' ')
-        ++a;
+    const int a = skipBlanks(p, 0, f.width);
     if (a == f.width || (p[a] == '*' && value(k).kind == Value::Kind::Null))
         return std::nullopt;
     return number(k);
