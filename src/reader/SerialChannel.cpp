@@ -57,7 +57,14 @@ QString portOpenFailure(const QString& device, const QString& reason, const QStr
     return text;
 }
 
-SerialChannel::SerialChannel(QObject* parent) : QObject(parent), port_(new QSerialPort(this))
+struct SerialChannel::Line {
+#ifdef Q_OS_UNIX
+    termios tio{};
+#endif
+    bool known = false;
+};
+
+SerialChannel::SerialChannel(QObject* parent) : QObject(parent), line_(std::make_unique<Line>()), port_(new QSerialPort(this))
 {
     connect(port_, &QSerialPort::readyRead, this, &SerialChannel::onReadyRead);
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
@@ -123,9 +130,28 @@ void SerialChannel::open()
     port_->clearError();
 }
 
+bool SerialChannel::knowLine()
+{
+#ifdef Q_OS_UNIX
+    if (!line_->known && port_->isOpen())
+        line_->known = tcgetattr(int(port_->handle()), &line_->tio) == 0;
+#endif
+    return line_->known;
+}
+
+bool SerialChannel::applyLine()
+{
+#ifdef Q_OS_UNIX
+    return line_->known && tcsetattr(int(port_->handle()), TCSANOW, &line_->tio) == 0;
+#else
+    return false;
+#endif
+}
+
 void SerialChannel::close() noexcept
 {
     try {
+        line_->known = false;
         if (port_->isOpen())
             port_->close();
         port_->clearError();
@@ -137,6 +163,19 @@ void SerialChannel::setParity(Parity parity)
 {
     if (!port_->isOpen())
         return;
+#if defined(Q_OS_UNIX) && defined(CMSPAR)
+    // Mark and space are the stick parities: the parity bit always 1 (odd) or always 0.
+    if (knowLine()) {
+        line_->tio.c_cflag |= PARENB | CMSPAR;
+        if (parity == Parity::Mark)
+            line_->tio.c_cflag |= PARODD;
+        else
+            line_->tio.c_cflag &= ~tcflag_t(PARODD);
+        if (applyLine())
+            return;
+        line_->known = false;
+    }
+#endif
     port_->setParity(parity == Parity::Mark ? QSerialPort::MarkParity : QSerialPort::SpaceParity);
 }
 
@@ -180,18 +219,15 @@ void SerialChannel::expect(int bytes)
     // With VTIME 0, poll() reports the line readable only once VMIN bytes are waiting: one wake-up
     // for a reply instead of one for every byte that trickles in at 9600 baud. Bytes that never
     // reach the count are left to the reply time-out, which would have repeated the request anyway.
-    if (!port_->isOpen())
-        return;
-    const int fd = int(port_->handle());
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
+    if (!knowLine())
         return;
     const cc_t min = cc_t(std::clamp(bytes, 1, 255));
+    termios& tio = line_->tio;
     if (tio.c_cc[VMIN] == min && tio.c_cc[VTIME] == 0)
         return;
     tio.c_cc[VMIN] = min;
     tio.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSANOW, &tio);
+    applyLine();
 #else
     Q_UNUSED(bytes);
 #endif

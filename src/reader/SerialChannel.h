@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QSerialPort;
 class QTimer;
@@ -45,6 +46,12 @@ public:
 
 private:
     void onReadyRead();
+    // The line settings as last given to the device, so that a parity switch or a receive hint
+    // is one call to the system rather than a read and a write of them (Unix only).
+    struct Line;
+    bool knowLine();
+    bool applyLine();
+    std::unique_ptr<Line> line_;
     QSerialPort* port_;
     Engine* engine_ = nullptr;
     int number_ = 1;
