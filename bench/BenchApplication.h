@@ -1,4 +1,6 @@
 #pragma once
+#include "common/UsersLocale.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@ public:
     ScratchApplication(int& argc, char** argv) : prepared_(prepare(work_)), app_(argc, argv)
     {
         QDir::setCurrent(work_.path());
+        tk::useCNumericLocale(); // the figures printed with a point, as the targets beside them
     }
     QApplication& app() { return app_; }
     QString path() const { return work_.path(); }
