@@ -18,14 +18,6 @@ namespace {
 
 enum Column { Pers, Street, House, Number, Date, FirstTariff };
 
-// A meter number as a key: the value of the field, integer or not.
-std::uint64_t numberKey(double n)
-{
-    std::uint64_t k;
-    std::memcpy(&k, &n, sizeof k);
-    return n == 0 ? 0 : k; // -0 and 0 are one number
-}
-
 constexpr std::uint32_t kNoMeter = 0xFFFFFFFF; // the "meter" of readings without a number
 
 struct Group {
