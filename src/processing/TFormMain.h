@@ -1,6 +1,6 @@
 #pragma once
 // The main window of the data-processing program, as a shell: it builds its parts (actions and
-// menus, the filter panel, the five tabs), wires them to the route table and the local tables of
+// menus, the filter panel, the six tabs), wires them to the route table and the local tables of
 // the working directory, and runs the start-up and close sequences. Each part owns its controls
 // and their handlers.
 #include "processing/ProcessingSettings.h"
