@@ -179,7 +179,7 @@ void checksReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
     };
     auto addRow = [&](std::optional<double> number, int type, const QString& pers, const QString& street, const QString& house,
                       std::int32_t date, Check check, const QString& details) {
-        const QString dateText = date == 0 ? QString() : formats.shortDate(QDate(date / 10000, date / 100 % 100, date % 100));
+        const QString dateText = date == 0 ? QString() : formats.shortDate(dateOfKey(date));
         rows.push_back({street, house, number, date, check,
                         {number ? formats.number(*number) : QString(), typeName(type), pers, street, house, dateText,
                          checkName(check), details}});

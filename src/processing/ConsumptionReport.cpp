@@ -143,7 +143,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             return a.meter != kNoMeter && meters[a.meter].number < meters[b.meter].number;
         });
 
-        auto dateText = [&](std::int32_t d) { return formats.shortDate(QDate(d / 10000, d / 100 % 100, d % 100)); };
+        auto dateText = [&](std::int32_t d) { return formats.shortDate(dateOfKey(d)); };
         for (std::size_t gi = 0; gi < groups.size(); ++gi) {
             const Group& g = groups[gi];
             if (progress && gi % 1024 == 0)

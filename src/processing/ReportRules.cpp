@@ -2,6 +2,7 @@
 
 #include "common/StatusDecoding.h"
 #include "processing/ReportGrid.h"
+#include "processing/Reports.h"
 #include "store/dbf/DbfFormat.h"
 
 #include <QDate>
@@ -67,15 +68,6 @@ QString checkName(Check check)
     }
     return {};
 }
-
-namespace {
-
-QDate dateOf(std::int32_t d)
-{
-    return QDate(d / 10000, d / 100 % 100, d % 100);
-}
-
-} // namespace
 
 std::optional<double> wrapConsumption(double previous, double value)
 {
@@ -146,7 +138,7 @@ std::vector<Finding> checkMeter(const std::vector<CheckedReading>& readings, int
         if (r.date == 0 || !r.registers)
             continue;
         at.push_back(i);
-        day.push_back(dateOf(r.date).toJulianDay());
+        day.push_back(dateOfKey(r.date).toJulianDay());
         if (QStringList lines = statusFindingLines(statusModel, r.status); !lines.isEmpty()) {
             Finding f;
             f.check = Check::Status;
@@ -236,7 +228,7 @@ QString findingDetails(const Finding& f, const regional::Formats& formats)
     case Check::Wrap: return change + QStringLiteral(", расход ") + n(f.consumption);
     case Check::Decrease: return change;
     case Check::Flat:
-        return QStringLiteral("показание ") + n(f.value) + QStringLiteral(" с ") + dateOf(f.since).toString(QStringLiteral("dd.MM.yyyy"))
+        return QStringLiteral("показание ") + n(f.value) + QStringLiteral(" с ") + dateOfKey(f.since).toString(QStringLiteral("dd.MM.yyyy"))
             + QStringLiteral(", показаний ") + n(f.count) + QStringLiteral(", дней ") + n(f.days);
     case Check::Jump:
         return change + QStringLiteral(" за ") + n(f.days) + QStringLiteral(" дн., в сутки ") + n(f.perDay)

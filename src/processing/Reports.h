@@ -63,6 +63,8 @@ ReportGrid outOfBalanceGrid(const std::array<QStringList, 5>& lists);
 
 // YYYYMMDD of a date, as the table scans compare dates.
 inline std::int32_t dateKey(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+// The date of such a key.
+inline QDate dateOfKey(std::int32_t k) { return QDate(k / 10000, k / 100 % 100, k % 100); }
 // The scan's progress passed on to the gauge.
 std::function<void(std::uint32_t, std::uint32_t)> scanProgress(const Progress& progress);
 
