@@ -1,7 +1,7 @@
 #include "manager/StatusLink.h"
 
 #include "reader/FamilyRecords.h"
-#include "reader/StatusDecoding.h"
+#include "common/StatusDecoding.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -53,7 +53,7 @@ void StatusLink::showStatus(Family family, const QString& statusText)
 {
     const int model = familyInfo(family).statusModel;
     if (model >= 0 && window_)
-        window_->ShowStatus(reader::statusValueOf(statusText), model, true);
+        window_->ShowStatus(statusValueOf(statusText), model, true);
 }
 
 int StatusLink::cellValue(const QTableView* grid, const QModelIndex& index) const
@@ -61,7 +61,7 @@ int StatusLink::cellValue(const QTableView* grid, const QModelIndex& index) cons
     // The grid's title row is the view's header, so every index is a record or the empty last row.
     if (!index.isValid() || index.column() != grid->property(kStatusLink).toInt() % 32)
         return 0;
-    return reader::statusValueOf(index.data(Qt::DisplayRole).toString());
+    return statusValueOf(index.data(Qt::DisplayRole).toString());
 }
 
 bool StatusLink::eventFilter(QObject* watched, QEvent* event)

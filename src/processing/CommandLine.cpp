@@ -143,7 +143,7 @@ QString commandLineHelp()
         "Usage: Kelvadi                                    the window, on the current directory\n"
         "       Kelvadi --report NAME --out FILE [options] one report without a window\n"
         "\n"
-        "NAME: readings, consumption, balance, out-of-balance or yearly.\n"
+        "NAME: readings, consumption, balance, out-of-balance, yearly or checks.\n"
         "FILE: *.xlsx  the spreadsheet of the window's export (title in A1, the grid from row 2)\n"
         "      *.csv   the grid, caption row first, ';'-separated, UTF-8 with a BOM\n"
         "      -       the grid, caption row first, tab-separated, on standard output\n"
@@ -152,15 +152,17 @@ QString commandLineHelp()
         "  --dir DIR           working directory with the tables (default: the current one)\n"
         "  --from YYYY-MM-DD   start of the period (default: the 1st of the previous month)\n"
         "  --to YYYY-MM-DD     end of the period (default: the 1st of this month)\n"
-        "  --street TEXT       only this street (readings, consumption, yearly)\n"
+        "  --street TEXT       only this street (readings, consumption, yearly, checks)\n"
         "  --house TEXT        only this house of the street\n"
         "  --year N            year of the yearly report (default: this year)\n"
-        "  --route NAME        route filter of the yearly report\n"
+        "  --route NAME        route filter of the yearly report and of the checks\n"
         "  --group NUMBER:TYPE balance group by main meter number and type code 0-4;\n"
         "                      repeatable; default: every group\n"
         "  --set NAME=VALUE    a setting of the window for this run only, e.g. --set Check_T2=1\n"
         "                      --set RadioValue=1 --set SpinDay=25; repeatable. Without it the\n"
-        "                      stored settings apply, as in the window.\n"
+        "                      stored settings apply, as in the window. The thresholds of\n"
+        "                      the checks: SpinFlatReadings (N, default 3), SpinJumpFactor\n"
+        "                      (K, default 3), SpinJumpMinimum (M, default 100).\n"
         "  --help              this text\n"
         "\n"
         "Cell texts are those of the window, in the locale's date and number formats.\n"
@@ -178,6 +180,7 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
         in.from = period.from;
         in.to = period.to;
         in.year = today.year();
+        in.today = today;
         QStringList sets, groups;
         for (int i = 0; i < args.size(); ++i) {
             const QString& a = args[i];
@@ -227,7 +230,7 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
                 throw Usage{QStringLiteral("unknown option ") + name};
         }
         static const QStringList kReports{QStringLiteral("readings"), QStringLiteral("consumption"), QStringLiteral("balance"),
-                                          QStringLiteral("out-of-balance"), QStringLiteral("yearly")};
+                                          QStringLiteral("out-of-balance"), QStringLiteral("yearly"), QStringLiteral("checks")};
         if (!kReports.contains(report))
             throw Usage{QStringLiteral("--report: expected one of ") + kReports.join(QStringLiteral(", "))};
         if (file.isEmpty())
@@ -261,6 +264,8 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
             consumptionReport(sql, in, grid);
         else if (report == QLatin1String("yearly"))
             yearlyReport(sql, in, grid);
+        else if (report == QLatin1String("checks"))
+            checksReport(sql, in, grid);
         else if (report == QLatin1String("balance")) {
             checkReportColumns(sql, Report::Balance); // before the group list reads the table
             balanceReport(sql, chosenGroups(sql, groups), in.from, in.to, grid);

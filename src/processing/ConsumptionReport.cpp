@@ -18,14 +18,6 @@ namespace {
 
 enum Column { Pers, Street, House, Number, Date, FirstTariff };
 
-// A meter number as a key: the value of the field, integer or not.
-std::uint64_t numberKey(double n)
-{
-    std::uint64_t k;
-    std::memcpy(&k, &n, sizeof k);
-    return n == 0 ? 0 : k; // -0 and 0 are one number
-}
-
 constexpr std::uint32_t kNoMeter = 0xFFFFFFFF; // the "meter" of readings without a number
 
 struct Group {
@@ -154,7 +146,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
         const int columns = int(out.captions.size());
         auto row = [&](std::size_t gi, const regional::Formats& formats) {
             auto positive = [&formats](double v) { return v > 0 ? formats.number(v) : QString(); };
-            auto dateText = [&formats](std::int32_t d) { return formats.shortDate(QDate(d / 10000, d / 100 % 100, d % 100)); };
+            auto dateText = [&formats](std::int32_t d) { return formats.shortDate(dateOfKey(d)); };
             const Group& g = groups[gi];
             const Seen* start = nullptr;
             const Seen* end = nullptr;

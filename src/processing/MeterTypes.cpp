@@ -13,6 +13,14 @@ QString typeName(int code)
     return {};
 }
 
+int statusModelOfType(int code)
+{
+    for (const FamilyInfo& f : kFamilies)
+        if (f.routeType >= 0 && f.routeType == code)
+            return f.statusModel;
+    return -1;
+}
+
 QString readingTable(int code)
 {
     static const char* const tables[kTypeCount] = {"Telv1", "Telv2", "Vakl4", "VaklDr", "VaklPdr"};

@@ -15,6 +15,8 @@ QString typeName(int code);
 QString readingTable(int code);
 // "ТЕЛВ (1т)", "ТЕЛВ (3т)", "ВАКЛ-4", "ВАКЛ-ДР", "ВАКЛ-ПДР".
 QString balanceLabel(int code);
+// The model of the status window whose rules decode the type's stored status; -1 for none.
+int statusModelOfType(int code);
 // The five names in code order, for the type drop-downs.
 std::array<QString, kTypeCount> typeNames();
 

@@ -28,6 +28,8 @@ const std::vector<ActionInfo>& actionTable()
         {"ActionNoBalance", u"&Вне баланса", u"Вне баланса", true},
         {"ActionCountYear", u"&Запрос", u"Запрос", true},
         {"ActionYearExcel", u"&Экспорт в Excel", u"Экспорт в Excel", false},
+        {"ActionCheck", u"&Запрос", u"Запрос", true},
+        {"ActionCheckExcel", u"&Экспорт в Excel", u"Экспорт в Excel", false},
     };
     return table;
 }
@@ -81,6 +83,8 @@ ProcessingActions::MenuItems ProcessingActions::buildMenus()
     set_.add(set_.menu(QStringLiteral("&Баланс"), "MenuBalance"),
              {"ActionBalance", "ActionCountBalance", nullptr, "ActionBalanceExcel", nullptr, "ActionNoBalance"});
     set_.add(set_.menu(QStringLiteral("&Годовой отчет"), "MenuYear"), {"ActionCountYear", nullptr, "ActionYearExcel"});
+    // "П" and "Р" are taken by the menus of the readings and of the calculation.
+    set_.add(set_.menu(QStringLiteral("Пр&оверка показаний"), "MenuCheck"), {"ActionCheck", nullptr, "ActionCheckExcel"});
     set_.add(set_.menu(QStringLiteral("&Вид"), "MenuView"), {"ActionRefresh"});
     QMenu* help = set_.menu(QStringLiteral("&?"), "MenuHelp");
     items.help = ActionSet::item(help, QStringLiteral("&Справка"), "NHelp");

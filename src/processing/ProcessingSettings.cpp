@@ -29,6 +29,11 @@ const std::vector<SettingInfo>& settingsTable()
         {"CheckRoute_Y", true, 0}, {"CheckSubscriber_Y", true, 0}, {"CheckFinish_Y", true, 0},
         {"RadioValue_Y", false, 0, 0, 1},
         {"SpinDay", false, 1, 1, 31},
+        // "Проверка показаний": N, the readings of a run without consumption; K, the times the
+        // median of a day's consumption that make a jump; M, the least consumption of a jump.
+        {"SpinFlatReadings", false, 3, 2, 1000},
+        {"SpinJumpFactor", false, 3, 1, 1000},
+        {"SpinJumpMinimum", false, 100, 0, 1000000000},
     };
     return table;
 }

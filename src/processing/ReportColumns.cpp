@@ -120,6 +120,10 @@ void checkReportColumns(store::LocalSql& sql, Report report)
             // The group list names each main meter by the street and house of its readings.
             reading = kReading + std::vector<Needed>{{"street", Kind::Text}, {"house", Kind::Text}} + registers(type, false, true);
             break;
+        case Report::Checks:
+            reading = kAddress + kReading + std::vector<Needed>{{"time_meas", Kind::Text}, {"status", Kind::Number}}
+                + registers(type, true, false);
+            break;
         case Report::OutOfBalance:
             break;
         }
@@ -137,6 +141,10 @@ void checkReportColumns(store::LocalSql& sql, Report report)
     case Report::OutOfBalance:
         checkTable(sql, QStringLiteral("Route"), {{"number", Kind::Number}, {"ctype", Kind::Number}});
         checkTable(sql, QStringLiteral("Balance"), balance);
+        break;
+    case Report::Checks:
+        checkTable(sql, QStringLiteral("Route"),
+                   kAddress + std::vector<Needed>{{"number", Kind::Number}, {"ctype", Kind::Number}, {"route", Kind::Text}});
         break;
     case Report::Readings:
         break;

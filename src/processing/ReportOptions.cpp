@@ -74,4 +74,14 @@ YearlyOptions yearlyOptions(const ReportInputs& in)
     return o;
 }
 
+CheckLimits checksOptions(const ReportInputs& in)
+{
+    const ProcessingSettings& s = in.settings;
+    CheckLimits o;
+    o.flatReadings = s.value(QStringLiteral("SpinFlatReadings"));
+    o.jumpFactor = s.value(QStringLiteral("SpinJumpFactor"));
+    o.jumpMinimum = s.value(QStringLiteral("SpinJumpMinimum"));
+    return o;
+}
+
 } // namespace tk::processing

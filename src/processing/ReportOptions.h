@@ -3,6 +3,7 @@
 // struct, filled from the settings in one place (ReportOptions.cpp) rather than by value names
 // scattered through the reports.
 #include "processing/ProcessingSettings.h"
+#include "processing/ReportRules.h"
 
 #include <QDate>
 #include <QString>
@@ -16,7 +17,8 @@ struct ReportInputs {
     QString street; // empty: no filter
     QString house;
     int year = 2000;
-    QString route; // the yearly report's route filter; empty: none
+    QString route; // the route filter of the yearly report or of the checks; empty: none
+    QDate today;   // what the checks take for today
     ProcessingSettings settings;
     // The account, street and house boxes of the readings tab, which are not kept as settings.
     bool readingsPers = true;
@@ -65,5 +67,8 @@ struct YearlyOptions {
     int billingDay = 1;   // SpinDay
 };
 YearlyOptions yearlyOptions(const ReportInputs& in);
+
+// The checks of the readings: their thresholds.
+CheckLimits checksOptions(const ReportInputs& in);
 
 } // namespace tk::processing

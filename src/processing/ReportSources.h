@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <optional>
@@ -37,6 +38,14 @@ struct NumberCell {
         return kind == dbf::Value::Kind::Integer ? QString::number(i) : kind == dbf::Value::Kind::Real ? f.number(d) : QString();
     }
 };
+
+// A meter number as a key: the value of the field, integer or not.
+inline std::uint64_t numberKey(double n)
+{
+    std::uint64_t k;
+    std::memcpy(&k, &n, sizeof k);
+    return n == 0 ? 0 : k; // -0 and 0 are one number
+}
 
 // The scan of a reading table (type 0..4) with the columns given.
 std::unique_ptr<dbf::TableScan> scanReadings(store::LocalSql& sql, int type, std::vector<dbf::WantedColumn> columns);

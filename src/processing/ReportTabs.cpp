@@ -4,6 +4,7 @@
 
 #include "processing/Controls.h"
 #include "processing/ProcessingActions.h"
+#include "processing/ProcessingSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -171,6 +172,65 @@ YearTab::YearTab(const ProcessingActions& actions, QWidget* parent) : QWidget(pa
     connect(RadioValue_Y, &RadioGroup::clicked, this, &YearTab::showDay);
     connect(ComboRoute, &QComboBox::editTextChanged, this, &YearTab::routeTextChanged);
     showDay();
+}
+
+namespace {
+
+// A spin box of a setting, named as it and held to its limits.
+QSpinBox* settingSpin(const char* name, QWidget* parent)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    for (const SettingInfo& info : settingsTable())
+        if (QLatin1String(info.name) == QLatin1String(name)) {
+            spin->setRange(info.low, info.high);
+            spin->setValue(info.defaultValue);
+        }
+    return spin;
+}
+
+} // namespace
+
+ChecksTab::ChecksTab(const ProcessingActions& actions, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TabCheck"));
+    auto* v = column(this);
+    QHBoxLayout* extra = nullptr;
+    QWidget* s = strip(this, {}, 1, extra, actions, "ActionCheck", "ActionCheckExcel");
+    ComboRouteCheck = new QComboBox(s);
+    ComboRouteCheck->setObjectName(QStringLiteral("ComboRouteCheck"));
+    ComboRouteCheck->setEditable(true);
+    ComboRouteCheck->setInsertPolicy(QComboBox::NoInsert);
+    ComboRouteCheck->setMinimumWidth(130);
+    ComboRouteCheck->addItem(QString());
+    SpinFlatReadings = settingSpin("SpinFlatReadings", s);
+    SpinJumpFactor = settingSpin("SpinJumpFactor", s);
+    SpinJumpMinimum = settingSpin("SpinJumpMinimum", s);
+    auto* fields = new QGridLayout;
+    fields->setVerticalSpacing(1);
+    fields->addWidget(labelFor(QStringLiteral("Маршрут:"), ComboRouteCheck, s), 0, 0);
+    fields->addWidget(ComboRouteCheck, 0, 1);
+    fields->addWidget(labelFor(QStringLiteral("Нет потребления, показаний:"), SpinFlatReadings, s), 1, 0);
+    fields->addWidget(SpinFlatReadings, 1, 1);
+    fields->setColumnMinimumWidth(2, 12);
+    fields->addWidget(labelFor(QStringLiteral("Скачок, раз медианы:"), SpinJumpFactor, s), 0, 3);
+    fields->addWidget(SpinJumpFactor, 0, 4);
+    fields->addWidget(labelFor(QStringLiteral("Скачок, расход больше:"), SpinJumpMinimum, s), 1, 3);
+    fields->addWidget(SpinJumpMinimum, 1, 4);
+    extra->addLayout(fields);
+    v->addWidget(s);
+    StringCheck = modelGrid("StringCheck", QStringLiteral("Проверка показаний"), this);
+    v->addWidget(StringCheck, 1);
+}
+
+void ChecksTab::setRoutes(const QStringList& names)
+{
+    const QSignalBlocker quiet(ComboRouteCheck);
+    const QString typed = ComboRouteCheck->currentText();
+    ComboRouteCheck->clear();
+    ComboRouteCheck->addItem(QString());
+    ComboRouteCheck->addItems(names);
+    ComboRouteCheck->setCurrentText(typed);
 }
 
 void YearTab::setRoutes(const QStringList& names)

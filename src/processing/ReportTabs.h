@@ -1,5 +1,5 @@
 #pragma once
-// The tabs "Показания", "Расчёт" and "Годовой отчет": a strip of the column and register choices
+// The tabs "Показания", "Расчёт", "Годовой отчет" and "Проверка показаний": a strip of the column and register choices
 // with the query and export buttons, and the report grid below it.
 #include "processing/ReportGridModel.h"
 
@@ -54,6 +54,22 @@ public:
 
 signals:
     void routeTextChanged(const QString& text);
+};
+
+// "Проверка показаний": the route filter and the thresholds of the checks above the findings.
+class ChecksTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChecksTab(const ProcessingActions& actions, QWidget* parent = nullptr);
+
+    // An empty first entry, then the routes of the route list; the text typed stays.
+    void setRoutes(const QStringList& names);
+
+    QComboBox* ComboRouteCheck = nullptr;
+    QSpinBox* SpinFlatReadings = nullptr; // N
+    QSpinBox* SpinJumpFactor = nullptr;   // K
+    QSpinBox* SpinJumpMinimum = nullptr;  // M
+    QTableView* StringCheck = nullptr;
 };
 
 } // namespace tk::processing

@@ -1,7 +1,7 @@
 #pragma once
-// The four reports of the data-processing program, computed without a window: the readings of a
+// The reports of the data-processing program, computed without a window: the readings of a
 // period, the consumption between two dates, the balance of main meters against their
-// sub-meters, and the yearly report. Each fills a ReportGrid of texts, the very cells the window
+// sub-meters, the yearly report, and the checks of the readings. Each fills a ReportGrid of texts, the very cells the window
 // shows and the command line writes, in the regional formats in force.
 //
 // Each report reads each table it needs once, in record order, taking only the columns it uses
@@ -26,7 +26,7 @@ namespace tk::processing {
 struct BalanceGroup;
 
 // The reports, each by what it reads.
-enum class Report { Readings, Consumption, Balance, OutOfBalance, Yearly };
+enum class Report { Readings, Consumption, Balance, OutOfBalance, Yearly, Checks };
 
 // Every column the report reads, by name and kind (number, text, date), in each of its tables
 // that is there; a table that is missing is left to the report's own read, which names it.
@@ -37,6 +37,14 @@ void checkReportColumns(store::LocalSql& sql, Report report);
 void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
 void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
 void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
+
+// The checks of the readings: one row per finding of checkMeter on each meter number's readings
+// of its own table, and one per route point of types 0-4 without a reading in the period. A
+// finding is shown when the reading that raised it lies in the period (a wrong date whatever
+// the period), at the filtered street and house, and, with a route given, when the meter has a
+// row of that route in the route table (a point without readings: when it is one). Rows by
+// street and house in Russian order, meter number, date (an empty one first) and check.
+void checksReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out, const Progress& progress = {});
 
 // The energy value of a meter at its first reading on or after the date: the single register of
 // type 0, the sum of the three billing-day registers otherwise; 0 without such a reading.
@@ -55,6 +63,8 @@ ReportGrid outOfBalanceGrid(const std::array<QStringList, 5>& lists);
 
 // YYYYMMDD of a date, as the table scans compare dates.
 inline std::int32_t dateKey(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+// The date of such a key.
+inline QDate dateOfKey(std::int32_t k) { return QDate(k / 10000, k / 100 % 100, k % 100); }
 // The scan's progress passed on to the gauge.
 std::function<void(std::uint32_t, std::uint32_t)> scanProgress(const Progress& progress);
 

@@ -92,6 +92,7 @@ TFormMain::TFormMain(Prompter* prompter, TextQuestion* question, StartupOptions 
     for (const char* name : {"ActionBalance", "ActionNoBalance"})
         action(name)->setEnabled(false);
 
+    today_ = options.today;
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
     yearTab_->SpinYear->setValue(today.year());
     filter_->setPeriod(initialPeriod(today));
@@ -127,9 +128,10 @@ void TFormMain::buildTabs()
     calcTab_ = new CalcTab(*actions_);
     balanceTab_ = new BalanceTab(*sql_, *actions_);
     yearTab_ = new YearTab(*actions_);
+    checksTab_ = new ChecksTab(*actions_);
     const std::pair<QWidget*, const char16_t*> tabs[] = {
         {pointsTab_, u"Точки учёта"}, {readingsTab_, u"Показания"}, {calcTab_, u"Расчёт"},
-        {balanceTab_, u"Баланс"},     {yearTab_, u"Годовой отчет"},
+        {balanceTab_, u"Баланс"},     {yearTab_, u"Годовой отчет"}, {checksTab_, u"Проверка показаний"},
     };
     for (const auto& [page, title] : tabs)
         PageControl1->addTab(page, QString::fromUtf16(title));
@@ -138,6 +140,7 @@ void TFormMain::buildTabs()
 
     pointsTab_->setExportAvailable(&ExcelAvailable);
     connect(pointsTab_, &PointsTab::routeNamesLoaded, yearTab_, &YearTab::setRoutes);
+    connect(pointsTab_, &PointsTab::routeNamesLoaded, checksTab_, &ChecksTab::setRoutes);
     connect(filter_, &FilterPanel::streetTextChanged, this, [this] { reporting([this] { LoadHouses(); }); });
     connect(yearTab_, &YearTab::routeTextChanged, this, [this] { reporting([this] { LoadHouses(); }); });
     connect(action("ActionRefresh"), &QAction::triggered, this, &TFormMain::ActionRefreshExecute);
@@ -145,6 +148,7 @@ void TFormMain::buildTabs()
     connect(action("ActionCount"), &QAction::triggered, this, &TFormMain::ActionCountExecute);
     connect(action("ActionCalc"), &QAction::triggered, this, &TFormMain::ActionCalcExecute);
     connect(action("ActionCountYear"), &QAction::triggered, this, &TFormMain::ActionCountYearExecute);
+    connect(action("ActionCheck"), &QAction::triggered, this, &TFormMain::ActionCheckExecute);
     connect(action("ActionBalance"), &QAction::triggered, this, &TFormMain::ActionBalanceExecute);
     connect(action("ActionCountBalance"), &QAction::triggered, this, &TFormMain::ActionCountBalanceExecute);
     connect(action("ActionNoBalance"), &QAction::triggered, this, &TFormMain::ActionNoBalanceExecute);
@@ -155,6 +159,8 @@ void TFormMain::buildTabs()
             [this] { exportReport(calcTab_->StringCalc, QStringLiteral("Расчёт")); });
     connect(action("ActionYearExcel"), &QAction::triggered, this,
             [this] { exportReport(yearTab_->StringYear, QStringLiteral("Годовой отчет")); });
+    connect(action("ActionCheckExcel"), &QAction::triggered, this,
+            [this] { exportReport(checksTab_->StringCheck, QStringLiteral("Проверка показаний")); });
     connect(action("ActionBalanceExcel"), &QAction::triggered, this, [this] {
         reporting([this] { GridToExcel(balanceTab_->resultGrid(), balanceTab_->exportTitle(), QStringLiteral("Баланс")); });
     });
@@ -180,6 +186,7 @@ ReportInputs TFormMain::reportInputs() const
     in.house = f.house;
     in.year = yearTab_->SpinYear->value();
     in.route = yearTab_->ComboRoute->currentText();
+    in.today = today_.isValid() ? today_ : QDate::currentDate();
     in.settings = currentSettings();
     in.readingsPers = findChild<QCheckBox*>(QStringLiteral("CheckPers"))->isChecked();
     in.readingsStreet = findChild<QCheckBox*>(QStringLiteral("CheckStreet"))->isChecked();
@@ -248,6 +255,13 @@ void TFormMain::ActionCountYearExecute()
 {
     const ReportInputs in = reportInputs();
     runReport(yearTab_->StringYear, "ActionYearExcel", [&](ReportGrid& g) { yearlyReport(*sql_, in, g, gauge()); });
+}
+
+void TFormMain::ActionCheckExecute()
+{
+    ReportInputs in = reportInputs();
+    in.route = checksTab_->ComboRouteCheck->currentText();
+    runReport(checksTab_->StringCheck, "ActionCheckExcel", [&](ReportGrid& g) { checksReport(*sql_, in, g, gauge()); });
 }
 
 void TFormMain::ActionBalanceExecute()

@@ -1,6 +1,6 @@
 #pragma once
 // The main window of the data-processing program, as a shell: it builds its parts (actions and
-// menus, the filter panel, the five tabs), wires them to the route table and the local tables of
+// menus, the filter panel, the six tabs), wires them to the route table and the local tables of
 // the working directory, and runs the start-up and close sequences. Each part owns its controls
 // and their handlers.
 #include "processing/ProcessingSettings.h"
@@ -25,6 +25,7 @@ namespace tk::processing {
 
 class BalanceTab;
 class CalcTab;
+class ChecksTab;
 class FilterPanel;
 class PointsTab;
 class ProcessingActions;
@@ -40,10 +41,10 @@ class YearTab;
 
 // What start-up takes from outside, so that tests can set it.
 struct StartupOptions {
-    QDate today; // invalid: the current date
+    QDate today; // invalid: the current date, also for what the checks take for today
 };
 
-enum Tab : int { TabPoints, TabCount, TabCalc, TabBalance, TabYear };
+enum Tab : int { TabPoints, TabCount, TabCalc, TabBalance, TabYear, TabCheck };
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -80,6 +81,7 @@ public:
     void ActionCountExecute();
     void ActionCalcExecute();
     void ActionCountYearExecute();
+    void ActionCheckExecute();
     void ActionBalanceExecute();
     void ActionCountBalanceExecute();
     void ActionNoBalanceExecute();
@@ -128,6 +130,8 @@ private:
     CalcTab* calcTab_ = nullptr;
     BalanceTab* balanceTab_ = nullptr;
     YearTab* yearTab_ = nullptr;
+    ChecksTab* checksTab_ = nullptr;
+    QDate today_; // invalid: the date of the moment
 };
 
 } // namespace tk::processing

@@ -96,7 +96,7 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
                     cells << QString();
                 continue;
             }
-            cells << (o.current ? formats.shortDate(QDate(slot.date / 10000, slot.date / 100 % 100, slot.date % 100)) : QString());
+            cells << (o.current ? formats.shortDate(dateOfKey(slot.date)) : QString());
             for (int k = 0; k < 3; ++k)
                 if (t[size_t(k)] && o.values)
                     cells << formats.number(slot.values[size_t(k)]);

@@ -1,6 +1,6 @@
 #include "reader/TFormStatus.h"
 
-#include "reader/StatusDecoding.h"
+#include "common/StatusDecoding.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 
 #include "reader/Engine.h"
 #include "common/Families.h"
-#include "reader/StatusDecoding.h"
+#include "common/StatusDecoding.h"
 #include "reader/TFormStatus.h"
 #include "manager/TFormVorm.h"
 
@@ -52,7 +52,7 @@ TEST_F(StatusWindow, StartsEmptyAndHiddenAtTheTopRightOfTheScreen)
     EXPECT_EQ(QSize(345, 140), window_.size());
     EXPECT_EQ(window_.minimumSize(), window_.maximumSize()) << "fixed size";
     EXPECT_EQ("Статус: ", str(window_.LabelStatus->text()));
-    EXPECT_EQ(tk::reader::statusModelNames(), [&] {
+    EXPECT_EQ(tk::statusModelNames(), [&] {
         QStringList items;
         for (int i = 0; i < window_.ComboModel->count(); ++i)
             items << window_.ComboModel->itemText(i);
@@ -238,7 +238,7 @@ TEST_F(FormVormStatus, EachGridCarriesItsStatusColumnAndModel)
         EXPECT_EQ(l.link, grid->property("statusLink").toInt()) << int(l.family);
         const QString tip = hover(grid, 0, 6);
         EXPECT_EQ(l.model, status_->ComboModel->currentIndex()) << int(l.family);
-        EXPECT_EQ(str(tk::reader::statusLines(l.model, 150).join('\n')), str(tip)) << int(l.family);
+        EXPECT_EQ(str(tk::statusLines(l.model, 150).join('\n')), str(tip)) << int(l.family);
     }
 }
 

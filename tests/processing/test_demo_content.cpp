@@ -6,6 +6,8 @@
 #include "common/Cp1251.h"
 #include "common/Families.h"
 #include "processing/BalanceGroups.h"
+#include "processing/Filter.h"
+#include "processing/Reports.h"
 #include "processing/RouteList.h"
 #include "processing/RouteTable.h"
 #include "store/dbf/LocalSql.h"
@@ -13,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 
 using namespace tk;
@@ -163,4 +166,46 @@ TEST(DemoContent, MatchesTheDemoReader)
             EXPECT_TRUE(found) << "meter " << meterNumber(r) << " of database " << f.readerDb;
         }
     }
+}
+
+TEST(DemoContent, TheChecksFindEveryKindOfFaultInTheOpeningPeriodAndOnlyOnTheFaultyMeters)
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTemporaryDir dir;
+    const QDate today(2024, 1, 20);
+    ASSERT_EQ(0, tkTable({QStringLiteral("demo"), dir.path(), QStringLiteral("--today"), today.toString(Qt::ISODate)}).exitCode);
+    store::LocalSql sql(dir.path());
+    ReportInputs in;
+    const Period period = initialPeriod(today);
+    in.from = period.from;
+    in.to = period.to;
+    in.today = today;
+    ReportGrid g;
+    checksReport(sql, in, g);
+
+    // Column 3 the street, 4 the house, 6 the check.
+    QMap<QString, QStringList> byCheck;
+    for (const QStringList& row : g.rows)
+        byCheck[row[6]] << row[3] + QLatin1Char(' ') + row[4];
+    const QStringList kinds = {"Переход через ноль", "Показание уменьшилось", "Нет потребления", "Скачок потребления", "Нет показаний",
+                               "Неверная дата", "Статус счётчика"};
+    EXPECT_EQ(QStringList(kinds).size(), byCheck.size());
+    for (const QString& kind : kinds)
+        EXPECT_TRUE(byCheck.contains(kind)) << kind.toStdString();
+    // The sound meters raise nothing: the findings are those of the route of faulty meters, and
+    // the two points not read yet.
+    for (auto it = byCheck.cbegin(); it != byCheck.cend(); ++it)
+        for (const QString& address : it.value())
+            EXPECT_TRUE(address.startsWith(QStringLiteral("ОКТЯБРЬСКАЯ ")) || address.startsWith(QStringLiteral("КИРОВА "))
+                        || (it.key() == QStringLiteral("Нет показаний") && address == QStringLiteral("ЛЕСНАЯ 40")))
+                << it.key().toStdString() << ": " << address.toStdString();
+    EXPECT_EQ(byCheck[QStringLiteral("Нет показаний")].count(QStringLiteral("ЛЕСНАЯ 40")), 2);
+
+    // Over the whole history too, the sound meters raise nothing.
+    in.from = QDate(2000, 1, 1);
+    checksReport(sql, in, g);
+    for (const QStringList& row : g.rows)
+        EXPECT_TRUE(row[3] == QStringLiteral("ОКТЯБРЬСКАЯ") || row[3] == QStringLiteral("КИРОВА")
+                    || (row[3] == QStringLiteral("ЛЕСНАЯ") && row[4] == QStringLiteral("40")))
+            << row.join(QLatin1Char(' ')).toStdString();
 }

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <map>
@@ -456,3 +457,92 @@ TEST(ReportsWindow, OutputsThatCannotBeWrittenWhollyFailAndLeaveTheOldFile)
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("Kelvadi: Cannot write to standard output: "))) << r.err.toStdString();
 }
 #endif
+
+namespace {
+
+// The demo content of the table tool in the working directory, made for `today`.
+void makeDemo(const QString& dir, const QDate& today)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("TK_BIN_DIR", QStringLiteral(TK_BIN_DIR_DEFAULT)) + QStringLiteral("/tk-table"),
+            {QStringLiteral("demo"), dir, QStringLiteral("--today"), today.toString(Qt::ISODate)});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
+}
+
+// Whether the control is reached by the Tab key from the window's other controls.
+bool inFocusChain(QWidget* window, QWidget* control)
+{
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
+        if (w == control)
+            return (control->focusPolicy() & Qt::TabFocus) != 0;
+    return false;
+}
+
+} // namespace
+
+TEST(ReportsWindow, ChecksTabFindsWhatTheCommandLineFindsAndKeepsItsThresholds)
+{
+    test::ConfigHome home;
+    test::ExportPlace place;
+    test::WorkDir wd;
+    // The command line takes the day it runs as today; so does this window.
+    const QDate today = QDate::currentDate();
+    makeDemo(wd.path(), today);
+    test::ScriptedPrompter prompter;
+    {
+        TFormMain window(&prompter, nullptr, {today});
+        auto* tabs = part<QTabWidget>(window, "PageControl1");
+        ASSERT_EQ(6, tabs->count());
+        EXPECT_EQ(QStringLiteral("Проверка показаний"), tabs->tabText(TabCheck));
+        EXPECT_EQ(QStringLiteral("TabCheck"), tabs->widget(TabCheck)->objectName());
+        tabs->setCurrentIndex(TabCheck);
+        window.show();
+        auto* grid = part<QTableView>(window, "StringCheck");
+        EXPECT_EQ(QStringLiteral("Проверка показаний"), grid->accessibleName());
+        for (const char* name : {"ComboRouteCheck", "SpinFlatReadings", "SpinJumpFactor", "SpinJumpMinimum", "BtnCheck", "StringCheck"}) {
+            auto* control = part<QWidget>(window, name);
+            EXPECT_TRUE(inFocusChain(&window, control)) << name;
+            EXPECT_FALSE(control->accessibleName().isEmpty() && !control->inherits("QToolButton")) << name;
+        }
+        EXPECT_EQ(3, part<QSpinBox>(window, "SpinFlatReadings")->value());
+        EXPECT_FALSE(window.action("ActionCheckExcel")->isEnabled());
+
+        window.action("ActionCheck")->trigger();
+        const QStringList shown = shownLines(grid);
+        for (const char* check : {"Переход через ноль", "Показание уменьшилось", "Нет потребления", "Скачок потребления", "Нет показаний",
+                                  "Неверная дата", "Статус счётчика"})
+            EXPECT_TRUE(shown.join(QLatin1Char('\n')).contains(QLatin1Char('\t') + QString::fromUtf8(check) + QLatin1Char('\t')))
+                << check << "\n" << shown.join(QLatin1Char('\n')).toStdString();
+        CliRun r = kelvadi({QStringLiteral("--report"), QStringLiteral("checks"), QStringLiteral("--dir"), wd.path(), QStringLiteral("--out"),
+                            QStringLiteral("-")});
+        EXPECT_EQ(0, r.status) << r.err.toStdString();
+        EXPECT_EQ(shown, outputLines(r));
+
+        // A route and a threshold, in the window and on the command line.
+        part<QComboBox>(window, "ComboRouteCheck")->setEditText(QStringLiteral("Южный"));
+        part<QSpinBox>(window, "SpinFlatReadings")->setValue(5);
+        window.action("ActionCheck")->trigger();
+        const QStringList southern = shownLines(grid);
+        EXPECT_LT(southern.size(), shown.size());
+        EXPECT_FALSE(southern.join(QLatin1Char('\n')).contains(QStringLiteral("Нет потребления"))) << "the run has four readings";
+        r = kelvadi({QStringLiteral("--report"), QStringLiteral("checks"), QStringLiteral("--dir"), wd.path(), QStringLiteral("--route"),
+                     QStringLiteral("Южный"), QStringLiteral("--set"), QStringLiteral("SpinFlatReadings=5"), QStringLiteral("--out"),
+                     QStringLiteral("-")});
+        EXPECT_EQ(0, r.status) << r.err.toStdString();
+        EXPECT_EQ(southern, outputLines(r));
+
+        // The export carries the title with the route.
+        ASSERT_TRUE(window.action("ActionCheckExcel")->isEnabled());
+        window.action("ActionCheckExcel")->trigger();
+        const QStringList opened = place.opened(1);
+        ASSERT_EQ(1, opened.size());
+        const QJsonArray rows = test::readSheet(opened[0]);
+        ASSERT_EQ(southern.size() + 1, rows.size());
+        EXPECT_TRUE(rows[0].toArray()[0].toArray()[1].toString().startsWith(QStringLiteral("Проверка показаний с ")));
+        EXPECT_TRUE(rows[0].toArray()[0].toArray()[1].toString().endsWith(QStringLiteral(" (Маршрут Южный)")));
+        window.close();
+    }
+    EXPECT_EQ(5, home.raw(QStringLiteral("SpinFlatReadings")).toInt());
+    EXPECT_TRUE(prompter.allAnswered());
+}

@@ -269,8 +269,8 @@ int processingShots(Shots& shots, AnsweringPrompter& prompter)
     shots.save(&window, QStringLiteral("kelvadi-points"));
 
     const std::pair<const char*, int> reports[] = {
-        {"ActionCount", TabCount}, {"ActionCalc", TabCalc}, {"ActionCountYear", TabYear}};
-    static const char* const reportNames[] = {"kelvadi-readings", "kelvadi-calc", "kelvadi-year"};
+        {"ActionCount", TabCount}, {"ActionCalc", TabCalc}, {"ActionCountYear", TabYear}, {"ActionCheck", TabCheck}};
+    static const char* const reportNames[] = {"kelvadi-readings", "kelvadi-calc", "kelvadi-year", "kelvadi-checks"};
     for (size_t i = 0; i < std::size(reports); ++i) {
         tabs->setCurrentIndex(reports[i].second);
         window.action(reports[i].first)->trigger();

@@ -18,6 +18,9 @@ namespace tk::tabletool {
 
 namespace {
 
+// What is wrong with a meter the checks of the readings should find; None for the sound ones.
+enum class Fault { None, Wrap, Replaced, Vacant, Jump, ClockReset, Status };
+
 struct Point {
     qint64 account;
     QString street;
@@ -30,6 +33,7 @@ struct Point {
     double start = 0;      // register total on the first day of the readings
     bool read = true;      // a new point has no readings yet
     int group = -1;        // balance group whose sub-meter it is
+    Fault fault = Fault::None;
 };
 
 struct Group {
@@ -72,6 +76,12 @@ private:
     double energy(const Point& p, const QDate& d) const;
     double energyOfGroup(const Group& g, const QDate& d) const;
     double total(int index, const QDate& d) const;
+    // The readings of a faulty meter: one on the 10th of every month, the previous month's
+    // showing its fault.
+    int writeFaulty(store::LocalSql& sql, const Point& p);
+    // A reading taken on `day`; `stamped` is the date the meter put on it when its clock was wrong.
+    void insert(store::LocalSql& sql, const Point& p, const QDate& day, const QString& time, double now, double atBilling, int status,
+                const QDate& stamped = {});
 
     QDate today_;
     QDate first_;
@@ -171,6 +181,22 @@ void Maker::build()
         main.subscriber = QStringLiteral("ТП ") + street.left(1) + street.mid(1).toLower();
         groups.push_back({int(points.size()) - 1, f.kent, real(0.03, 0.08)});
     }
+
+    // A route of meters whose readings cannot be right, one fault each, for the checks of the
+    // readings to find; made last, so that the meters above keep their figures.
+    const QString south = QStringLiteral("Южный");
+    const QString october = QStringLiteral("ОКТЯБРЬСКАЯ"), kirov = QStringLiteral("КИРОВА");
+    const struct {
+        const QString& street;
+        const char* house;
+        int type;
+        Fault fault;
+    } faulty[] = {
+        {october, "2", 0, Fault::Wrap},   {october, "4", 1, Fault::Replaced}, {october, "6", 2, Fault::Vacant},
+        {kirov, "1", 3, Fault::Jump},     {kirov, "3", 4, Fault::ClockReset}, {kirov, "5", 1, Fault::Status},
+    };
+    for (const auto& f : faulty)
+        add(++account_, f.street, QString::fromLatin1(f.house), nextNumber(f.type), f.type, south).fault = f.fault;
 }
 
 double Maker::energy(const Point& p, const QDate& d) const
@@ -227,7 +253,6 @@ int Maker::write(store::LocalSql& sql)
                                 .integer(QStringLiteral("k"), g.kent));
     }
 
-    static const char* const tables[5] = {"Telv1", "Telv2", "Vakl4", "VaklDr", "VaklPdr"};
     int readings = 0;
     // Month by month, each route walked on a day of its own, its points in route order.
     for (QDate month = first_; month <= today_; month = month.addMonths(1)) {
@@ -240,7 +265,7 @@ int Maker::write(store::LocalSql& sql)
                 walk = 0;
             }
             ++walk;
-            if (!p.read)
+            if (!p.read || p.fault != Fault::None)
                 continue;
             int routeDay = 3;
             for (QChar c : p.route)
@@ -253,44 +278,98 @@ int Maker::write(store::LocalSql& sql)
                 continue;
             const QString time = QTime(9, 0).addSecs(walk * 150 % (8 * 3600)).toString(QStringLiteral("hh:mm"));
             const QDate billing(day.year(), day.month(), 1);
-            const double now = total(i, day), atBilling = total(i, billing);
-            store::Params params;
-            params.integer(QStringLiteral("pers"), p.account)
-                .text(QStringLiteral("street"), p.street)
-                .text(QStringLiteral("house"), p.house)
-                .integer(QStringLiteral("number"), p.number)
-                .date(QStringLiteral("date_meas"), day)
-                .text(QStringLiteral("time_meas"), time);
-            const QString table = QString::fromLatin1(tables[p.type]);
-            if (p.type == 0) {
-                // The single register with its three decimals; this family reports no status.
-                params.real(QStringLiteral("meas_1"), std::round(now * 1000) / 1000);
-                sql.execute({QStringLiteral("INSERT INTO ") + table + QStringLiteral("(pers,street,house,number,date_meas,time_meas,meas_1)"),
-                             QStringLiteral("VALUES(:pers,:street,:house,:number,:date_meas,:time_meas,:meas_1)")},
-                            params);
-            } else {
-                // Three tariffs: 55 % day, 30 % night, 15 % peak, whole kilowatt-hours.
-                const double share[3] = {0.55, 0.30, 0.15};
-                for (int t = 0; t < 3; ++t) {
-                    params.integer(QStringLiteral("meas_%1").arg(t + 1), qint64(now * share[t]));
-                    params.integer(QStringLiteral("meas_%1_1").arg(t + 1), qint64(atBilling * share[t]));
-                }
-                params.integer(QStringLiteral("status"), 0)
-                    .integer(QStringLiteral("check_sum"), (p.number + day.dayOfYear()) % 256)
-                    .integer(QStringLiteral("work_time"), 1051200 + qint64(QDate(2020, 1, 1).daysTo(day)) * 1440)
-                    .integer(QStringLiteral("correct"), p.number % 3)
-                    .integer(QStringLiteral("delta"), (p.number + day.month()) % 21 - 10);
-                sql.execute({QStringLiteral("INSERT INTO ") + table
-                                 + QStringLiteral("(pers,street,house,number,date_meas,time_meas,status,meas_1,meas_2,meas_3,"),
-                             QStringLiteral("meas_1_1,meas_2_1,meas_3_1,check_sum,work_time,correct,delta)"),
-                             QStringLiteral("VALUES(:pers,:street,:house,:number,:date_meas,:time_meas,:status,:meas_1,:meas_2,"),
-                             QStringLiteral(":meas_3,:meas_1_1,:meas_2_1,:meas_3_1,:check_sum,:work_time,:correct,:delta)")},
-                            params);
-            }
+            insert(sql, p, day, time, total(i, day), total(i, billing), 0);
             ++readings;
         }
     }
+    for (const Point& p : points)
+        if (p.fault != Fault::None)
+            readings += writeFaulty(sql, p);
     return readings;
+}
+
+void Maker::insert(store::LocalSql& sql, const Point& p, const QDate& day, const QString& time, double now, double atBilling, int status,
+                   const QDate& stamped)
+{
+    static const char* const tables[5] = {"Telv1", "Telv2", "Vakl4", "VaklDr", "VaklPdr"};
+    store::Params params;
+    params.integer(QStringLiteral("pers"), p.account)
+        .text(QStringLiteral("street"), p.street)
+        .text(QStringLiteral("house"), p.house)
+        .integer(QStringLiteral("number"), p.number)
+        .date(QStringLiteral("date_meas"), stamped.isValid() ? stamped : day)
+        .text(QStringLiteral("time_meas"), time);
+    const QString table = QString::fromLatin1(tables[p.type]);
+    if (p.type == 0) {
+        // The single register with its three decimals; this family reports no status.
+        params.real(QStringLiteral("meas_1"), std::round(now * 1000) / 1000);
+        sql.execute({QStringLiteral("INSERT INTO ") + table + QStringLiteral("(pers,street,house,number,date_meas,time_meas,meas_1)"),
+                     QStringLiteral("VALUES(:pers,:street,:house,:number,:date_meas,:time_meas,:meas_1)")},
+                    params);
+        return;
+    }
+    // Three tariffs: 55 % day, 30 % night, 15 % peak, whole kilowatt-hours.
+    const double share[3] = {0.55, 0.30, 0.15};
+    for (int t = 0; t < 3; ++t) {
+        params.integer(QStringLiteral("meas_%1").arg(t + 1), qint64(now * share[t]));
+        params.integer(QStringLiteral("meas_%1_1").arg(t + 1), qint64(atBilling * share[t]));
+    }
+    params.integer(QStringLiteral("status"), status)
+        .integer(QStringLiteral("check_sum"), (p.number + day.dayOfYear()) % 256)
+        .integer(QStringLiteral("work_time"), 1051200 + qint64(QDate(2020, 1, 1).daysTo(day)) * 1440)
+        .integer(QStringLiteral("correct"), p.number % 3)
+        .integer(QStringLiteral("delta"), (p.number + day.month()) % 21 - 10);
+    sql.execute({QStringLiteral("INSERT INTO ") + table
+                     + QStringLiteral("(pers,street,house,number,date_meas,time_meas,status,meas_1,meas_2,meas_3,"),
+                 QStringLiteral("meas_1_1,meas_2_1,meas_3_1,check_sum,work_time,correct,delta)"),
+                 QStringLiteral("VALUES(:pers,:street,:house,:number,:date_meas,:time_meas,:status,:meas_1,:meas_2,"),
+                 QStringLiteral(":meas_3,:meas_1_1,:meas_2_1,:meas_3_1,:check_sum,:work_time,:correct,:delta)")},
+                params);
+}
+
+int Maker::writeFaulty(store::LocalSql& sql, const Point& p)
+{
+    std::vector<QDate> days; // the 10th of every month, this month's not after today
+    for (QDate month = first_; month <= today_; month = month.addMonths(1))
+        days.push_back(std::min(QDate(month.year(), month.month(), 10), today_));
+    const std::size_t last = days.size() - 1, faultAt = last - 1; // the fault shows in the previous month
+    auto value = [&](std::size_t k) {
+        const QDate& d = days[k];
+        switch (p.fault) {
+        case Fault::Wrap: {
+            // The register passes 99999.999 between the readings before the previous month's.
+            const double passes = energy(p, days[faultAt - 1].addDays(15));
+            return std::fmod(energy(p, d) - passes + 100000.0, 100000.0);
+        }
+        case Fault::Replaced:
+            // A new meter under the old number from the 20th of the month before the previous one.
+            return k < faultAt ? energy(p, d) : energy(p, d) - energy(p, days[faultAt - 1].addDays(10));
+        case Fault::Vacant:
+            // Nobody home for three months: the value stands still, and moves again this month.
+            return energy(p, days[std::min(k, faultAt - 3)]) + (k == last ? 40.0 : 0.0);
+        case Fault::Jump:
+            // Five times the usual consumption over the month up to the previous month's reading.
+            return energy(p, d) + (k >= faultAt ? 4 * (energy(p, days[faultAt]) - energy(p, days[faultAt - 1])) : 0.0);
+        case Fault::ClockReset:
+        case Fault::Status:
+        case Fault::None: break;
+        }
+        return energy(p, d);
+    };
+    for (std::size_t k = 0; k < days.size(); ++k) {
+        QDate stamped;
+        int status = 0;
+        if (k == faultAt && p.fault == Fault::ClockReset) {
+            stamped = QDate(1990, 1, 1); // the meter's clock went back to its start
+            status = 64;                 // "Нет учёта времени."
+        }
+        if (k == faultAt && p.fault == Fault::Status)
+            status = 8; // "Нет связи с ЖКВ."
+        if (k == last && p.fault == Fault::Status)
+            status = 7; // "Связь с ЖКВ восстановлена.", as it should
+        insert(sql, p, days[k], QStringLiteral("10:00"), value(k), value(k), status, stamped);
+    }
+    return int(days.size());
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tk::reader {
+namespace tk {
 
 // The models in the order of the status window's list; the rest of the program passes the index.
 inline constexpr int kStatusModelCount = 7;
@@ -21,8 +21,13 @@ int statusLargestValue(int model);
 // rules bit by bit (two's complement for negatives); a model outside the list gives no lines.
 QStringList statusLines(int model, int value);
 
+// Whether a line tells of a meter that works as it should: consumption in order, the link to its
+// display restored, summer time allowed, the status flag changed. A status that gives only such
+// lines asks for no attention.
+bool statusLineIsNormal(const QString& line);
+
 // A cell or field text read as a status value: a decimal integer (surrounding blanks allowed),
 // 0 for anything else, a blank included.
 int statusValueOf(const QString& text);
 
-} // namespace tk::reader
+} // namespace tk

@@ -1,12 +1,12 @@
 // Status decoding: the lines of every model's rules, by value.
-#include "reader/StatusDecoding.h"
+#include "common/StatusDecoding.h"
 
 #include <gtest/gtest.h>
 
-using tk::reader::statusLargestValue;
-using tk::reader::statusLines;
-using tk::reader::statusModelNames;
-using tk::reader::statusValueOf;
+using tk::statusLargestValue;
+using tk::statusLines;
+using tk::statusModelNames;
+using tk::statusValueOf;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "reader/StatusDecoding.h"
+#include "common/StatusDecoding.h"
 
 #include <array>
 
-namespace tk::reader {
+namespace tk {
 
 namespace {
 
@@ -28,6 +28,9 @@ constexpr const char16_t* kStatusChanged = u"Флаг изменения ста�
 constexpr const char16_t* kPowerOff = u"Выключение питания";
 constexpr const char16_t* kMeterOff = u"Выключение счетчика";
 constexpr const char16_t* kConsumptionViolation = u"Фиксация нарушения режима потребления.";
+constexpr const char16_t* kConsumptionNormal = u"Режим потребления в норме.";
+constexpr const char16_t* kLinkRestored = u"Связь с ЖКВ восстановлена.";
+constexpr const char16_t* kSummerTime = u"Разрешен переход на летнее время.";
 
 // The phase letters are Latin capitals.
 constexpr std::array<const char16_t*, 3> kPhases = {u"A", u"B", u"C"};
@@ -68,8 +71,8 @@ QStringList telv2(int v)
     out.addIf(bit(v, 5), kTimerFault);
     out.addIf(bit(v, 4), kStatusChanged);
     switch (v & 15) {
-    case 0: out.add(u"Режим потребления в норме."); break;
-    case 7: out.add(u"Связь с ЖКВ восстановлена."); break;
+    case 0: out.add(kConsumptionNormal); break;
+    case 7: out.add(kLinkRestored); break;
     case 8: out.add(u"Нет связи с ЖКВ."); break;
     case 13: out.add(u"Разбаланс каналов (\"Внешний\" < \"Внутренний\"."); break;
     case 14: out.add(u"Разбаланс каналов (\"Внешний\" > \"Внутренний\"."); break;
@@ -82,7 +85,7 @@ QStringList telv2(int v)
 QStringList vakl4(int v)
 {
     Lines out;
-    out.addIf(bit(v, 7), u"Разрешен переход на летнее время.");
+    out.addIf(bit(v, 7), kSummerTime);
     out.addIf(bit(v, 6), kTimerNotSet);
     out.addIf(bit(v, 5), kTimerFault);
     return out.take();
@@ -240,6 +243,14 @@ QStringList statusLines(int model, int value)
     }
 }
 
+bool statusLineIsNormal(const QString& line)
+{
+    for (const char16_t* normal : {kConsumptionNormal, kLinkRestored, kSummerTime, kStatusChanged})
+        if (line == QStringView(normal))
+            return true;
+    return false;
+}
+
 int statusValueOf(const QString& text)
 {
     bool ok = false;
@@ -247,4 +258,4 @@ int statusValueOf(const QString& text)
     return ok ? v : 0;
 }
 
-} // namespace tk::reader
+} // namespace tk
