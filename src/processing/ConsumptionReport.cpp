@@ -212,6 +212,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             if (o.subscriber)
                 cells << where.second;
             out.rows.push_back(std::move(cells));
+            out.rowTypes.push_back(type);
         }
     }
     dropTrailingEmptyRow(out);
