@@ -244,7 +244,8 @@ ChartData groupChart(store::LocalSql& sql, qint64 mainNumber, int mainType, cons
         addInto(subSum, monthlyConsumption(readings[size_t(s.type)].at(s.number), first, kChartMonths));
     for (int k = 0; k < kChartMonths; ++k)
         if (main[size_t(k)] && subSum[size_t(k)] && *main[size_t(k)] != 0)
-            loss[size_t(k)] = std::round((*main[size_t(k)] - *subSum[size_t(k)]) / *main[size_t(k)] * 1000.0) / 10.0;
+            // Multiplied before divided, so that a half of the last decimal stays exact.
+            loss[size_t(k)] = std::round((*main[size_t(k)] - *subSum[size_t(k)]) * 1000.0 / *main[size_t(k)]) / 10.0;
 
     ChartData c;
     c.title = QStringLiteral("Баланс счётчика %1 (%2)").arg(meterNumberText(mainNumber), typeName(mainType));
