@@ -27,7 +27,7 @@ struct Box {
 // The strip above a report grid: the boxes in rows of `perColumn`, then what the tab adds, then
 // the query and export buttons, and beside them the chart of the grid's meter.
 QWidget* strip(QWidget* tab, std::initializer_list<Box> boxes, int perColumn, QHBoxLayout*& extra, const ProcessingActions& actions,
-               const char* query, const char* excel, const char* chart)
+               const char* query, const char* excel, const char* chart = nullptr)
 {
     auto* s = new QWidget(tab);
     s->setFixedHeight(73);
@@ -47,6 +47,8 @@ QWidget* strip(QWidget* tab, std::initializer_list<Box> boxes, int perColumn, QH
     auto* buttons = new QGridLayout;
     const std::pair<const char*, int> placed[] = {{query, 0}, {excel, 1}, {chart, 2}};
     for (const auto& [name, at] : placed) {
+        if (!name)
+            continue;
         auto* b = new QToolButton(s);
         b->setObjectName(QStringLiteral("Btn") + QString::fromLatin1(name).mid(6));
         b->setDefaultAction(actions.action(name));

@@ -126,7 +126,18 @@ void TFormChart::draw()
     QChart* old = ChartView->chart();
     ChartView->setChart(makeChart(data_));
     delete old; // the view gives the chart it showed back to its owner
-    ChartView->setAccessibleDescription(data_.title);
+    // What a screen reader can say of a picture: the title and the months that have values.
+    const ReportGrid grid = chartGrid(data_);
+    QStringList lines{data_.title};
+    for (const QStringList& row : grid.rows) {
+        QStringList values;
+        for (int c = 1; c < row.size(); ++c)
+            if (!row[c].isEmpty())
+                values << grid.captions[c] + QLatin1Char(' ') + row[c];
+        if (!values.isEmpty())
+            lines << row[0] + QStringLiteral(": ") + values.join(QStringLiteral(", "));
+    }
+    ChartView->setAccessibleDescription(lines.join(QStringLiteral("; ")));
 }
 
 void TFormChart::save()

@@ -163,9 +163,7 @@ void TFormMain::buildTabs()
 
     // The charts: of the meter of a report grid's current row, of the selected group, of the
     // selected route.
-    auto meterChartOf = [this](const MeterRef& m) {
-        openChart([this, m](const QDate& month) { return meterChart(*sql_, m.number, m.type, month); });
-    };
+    auto meterChartOf = [this](const MeterRef& m) { openMeterChart(m); };
     linkMeterChart(readingsTab_->StringCount, action("ActionCountChart"), meterChartOf);
     linkMeterChart(calcTab_->StringCalc, action("ActionCalcChart"), meterChartOf);
     linkMeterChart(yearTab_->StringYear, action("ActionYearChart"), meterChartOf);
@@ -312,6 +310,11 @@ void TFormMain::openChart(const std::function<ChartData(const QDate& lastMonth)>
         chart_->raise();
         chart_->activateWindow();
     });
+}
+
+void TFormMain::openMeterChart(const MeterRef& meter)
+{
+    openChart([this, meter](const QDate& month) { return meterChart(*sql_, meter.number, meter.type, month); });
 }
 
 void TFormMain::ActionNoBalanceExecute()

@@ -89,6 +89,8 @@ public:
     // The chart window with the chart `compute` gives, for the months ending with the month the
     // period of the filter panel ends in (its last day: the day before "По"). Made at first use.
     void openChart(const std::function<ChartData(const QDate& lastMonth)>& compute);
+    // The chart of one meter; what a report grid's chart action calls (ChartLinks.h).
+    void openMeterChart(const MeterRef& meter);
     TFormChart* chartWindow() const { return chart_; }
 
     // "Рабочая папка...": another office folder. When the user takes one, the window says so and

@@ -224,6 +224,10 @@ TEST(Charts, AMeterWithoutATypeIsLookedForInEveryTableThenTheRouteTable)
         }
     }
     EXPECT_NO_THROW(meterChart(sql, 55, 0, QDate(2023, 5, 1)));
+
+    // An office without a type's table has no meter of that type.
+    ASSERT_TRUE(QFile::remove(wd.file(QStringLiteral("Vakl4.dbf"))));
+    EXPECT_EQ(15, bars(meterChart(sql, 41, std::nullopt, QDate(2023, 5, 1)), 0).values.back());
 }
 
 TEST(Charts, AGroupComparesItsMainMeterTimesTheCoefficientWithItsSubMetersAndShowsTheLoss)

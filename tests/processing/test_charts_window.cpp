@@ -175,6 +175,11 @@ TEST(ChartsWindow, MeterChartOpensFromEachReportGridAndShowsItsMonthsAndTheYearB
               d.bars.at(QStringLiteral("Потребление")));
     EXPECT_EQ(months24({{21, 270}, {22, 294}, {23, 330}}), d.bars.at(QStringLiteral("Год назад")));
     EXPECT_TRUE(d.line.empty());
+    // A screen reader has the figures in words.
+    EXPECT_TRUE(chart->ChartView->accessibleDescription().startsWith(
+        QStringLiteral("Счётчик 101234 (ТЕЛВ-2); 10.2022: Потребление 270; 11.2022: Потребление 294;")))
+        << chart->ChartView->accessibleDescription().toStdString();
+    EXPECT_TRUE(chart->ChartView->accessibleDescription().endsWith(QStringLiteral("12.2023: Потребление 329, Год назад 330")));
 
     // The command line writes the same series, and the same chart as a picture where there is
     // no display at all.
