@@ -23,7 +23,7 @@ BalanceTab::BalanceTab(store::LocalSql& sql, const ProcessingActions& actions, Q
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    h->addWidget(actions.verticalToolBar(QStringLiteral("ToolBarBalance"), {"ActionBalance", "ActionCountBalance", "ActionBalanceExcel"}));
+    h->addWidget(actions.verticalToolBar(QStringLiteral("ToolBarBalance"), {"ActionBalance", "ActionCountBalance", "ActionBalanceExcel", "ActionBalanceChart"}));
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("SplitterBalance"));
     split->setChildrenCollapsible(false);
@@ -36,6 +36,8 @@ BalanceTab::BalanceTab(store::LocalSql& sql, const ProcessingActions& actions, Q
                                    {QStringLiteral("Дата по"), 75}, {QStringLiteral("Показания"), 100}, {QStringLiteral("Баланс"), 80},
                                    {QStringLiteral("Баланс (%)"), 100}, {QStringLiteral("Без учета"), 80}},
                                   true, false, split);
+    ListBalance->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ListBalance->addAction(actions.action("ActionBalanceChart"));
     split->addWidget(ListBalance);
     split->addWidget(CountBalanceList);
     split->setStretchFactor(1, 1);
@@ -51,6 +53,8 @@ void BalanceTab::selectionChanged()
 {
     const bool any = ListBalance->selectionModel()->hasSelection();
     actions_.action("ActionCountBalance")->setEnabled(any);
+    // A chart is of one group.
+    actions_.action("ActionBalanceChart")->setEnabled(ListBalance->selectionModel()->selectedRows().size() == 1);
     actions_.action("ActionBalanceExcel")->setEnabled(any && exportAvailable_ && exportAvailable_());
 }
 

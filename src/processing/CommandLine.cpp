@@ -5,6 +5,7 @@
 #include "common/Settings.h"
 #include "common/ToExcel.h"
 #include "processing/BalanceGroups.h"
+#include "processing/ChartCommandLine.h"
 #include "processing/Filter.h"
 #include "processing/Reports.h"
 #include "store/dbf/LocalSql.h"
@@ -41,31 +42,6 @@ QString joined(const QStringList& cells, QChar separator, bool csv)
     return out.join(separator);
 }
 
-void writeGrid(const ReportGrid& grid, const QString& file, QTextStream& out)
-{
-    if (file == QLatin1String("-")) {
-        out << grid.captions.join(QLatin1Char('\t')) << '\n';
-        for (const QStringList& row : grid.rows)
-            out << row.join(QLatin1Char('\t')) << '\n';
-        // A script must not take a cut-off grid for a whole one (a full disk, say).
-        out.flush();
-        if (out.status() != QTextStream::Ok)
-            throw Error(QStringLiteral("Cannot write to standard output: %1")
-                            .arg(out.device() ? out.device()->errorString() : QStringLiteral("write failed")));
-        return;
-    }
-    if (file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
-        GridToXlsxFile(grid.toStringGrid(), grid.title, file);
-        return;
-    }
-    QString text = QChar(0xFEFF) + joined(grid.captions, QLatin1Char(';'), true) + QStringLiteral("\r\n");
-    for (const QStringList& row : grid.rows)
-        text += joined(row, QLatin1Char(';'), true) + QStringLiteral("\r\n");
-    // Written beside the target and renamed over it, so a failed run leaves no half file.
-    AtomicFile f(file);
-    f.write(text.toUtf8());
-    f.commit();
-}
 
 QDate isoDate(const QString& option, const QString& text)
 {
@@ -128,10 +104,37 @@ std::vector<BalanceGroup> chosenGroups(store::LocalSql& sql, const QStringList& 
 
 } // namespace
 
+void writeGrid(const ReportGrid& grid, const QString& file, QTextStream& out)
+{
+    if (file == QLatin1String("-")) {
+        out << grid.captions.join(QLatin1Char('\t')) << '\n';
+        for (const QStringList& row : grid.rows)
+            out << row.join(QLatin1Char('\t')) << '\n';
+        // A script must not take a cut-off grid for a whole one (a full disk, say).
+        out.flush();
+        if (out.status() != QTextStream::Ok)
+            throw Error(QStringLiteral("Cannot write to standard output: %1")
+                            .arg(out.device() ? out.device()->errorString() : QStringLiteral("write failed")));
+        return;
+    }
+    if (file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        GridToXlsxFile(grid.toStringGrid(), grid.title, file);
+        return;
+    }
+    QString text = QChar(0xFEFF) + joined(grid.captions, QLatin1Char(';'), true) + QStringLiteral("\r\n");
+    for (const QStringList& row : grid.rows)
+        text += joined(row, QLatin1Char(';'), true) + QStringLiteral("\r\n");
+    // Written beside the target and renamed over it, so a failed run leaves no half file.
+    AtomicFile f(file);
+    f.write(text.toUtf8());
+    f.commit();
+}
+
 bool wantsCommandLine(const QStringList& args)
 {
     for (const QString& a : args)
-        if (a == QLatin1String("--report") || a.startsWith(QLatin1String("--report=")) || a == QLatin1String("--help")
+        if (a == QLatin1String("--report") || a.startsWith(QLatin1String("--report=")) || a == QLatin1String("--chart")
+            || a == QLatin1String("--help")
             || a == QLatin1String("-h"))
             return true;
     return false;
@@ -142,6 +145,8 @@ QString commandLineHelp()
     return QStringLiteral(
         "Usage: Kelvadi                                    the window, on the current directory\n"
         "       Kelvadi --report NAME --out FILE [options] one report without a window\n"
+        "       Kelvadi --chart KIND SUBJECT --out FILE [--dir DIR] [--to YYYY-MM]\n"
+        "                                                  one consumption chart without a window\n"
         "\n"
         "NAME: readings, consumption, balance, out-of-balance, yearly or checks.\n"
         "FILE: *.xlsx  the spreadsheet of the window's export (title in A1, the grid from row 2)\n"
@@ -165,12 +170,26 @@ QString commandLineHelp()
         "                      (K, default 3), SpinJumpMinimum (M, default 100).\n"
         "  --help              this text\n"
         "\n"
+        "Charts:\n"
+        "  --chart meter NUMBER[:TYPE]  one meter (the type code 0-4 only where the number is a\n"
+        "                               meter of several types); bars \"Потребление\", \"Год назад\"\n"
+        "  --chart group NUMBER:TYPE    a balance group by its main meter; bars \"Счётчик баланса\"\n"
+        "                               (times the coefficient), \"Абонентские счётчики\", line\n"
+        "                               \"Потери (%)\"\n"
+        "  --chart route NAME           the sum of a route's meters; as for one meter\n"
+        "  --to YYYY-MM                 the last month shown (default: the previous month); the\n"
+        "                               chart shows the 24 months ending with it\n"
+        "  --out FILE                   *.png or *.svg the chart; *.csv (as above) or - the series,\n"
+        "                               a row per month \"MM.YYYY\", oldest first\n"
+        "\n"
         "Cell texts are those of the window, in the locale's date and number formats.\n"
         "Exit status: 0 done, 1 the report failed (message on standard error), 2 wrong arguments.\n");
 }
 
-int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, QDate today)
+int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, QDate today, const ChartPictureWriter& picture)
 {
+    if (wantsChart(args))
+        return runChartCommandLine(args, out, err, picture, today);
     if (!today.isValid())
         today = QDate::currentDate();
     try {

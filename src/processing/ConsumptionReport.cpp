@@ -207,6 +207,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             return cells;
         };
         appendRows(out, groups.size(), row, progress);
+        out.rowTypes.resize(out.rows.size(), type);
     }
     dropTrailingEmptyRow(out);
     keepOneRow(out);

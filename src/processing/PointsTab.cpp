@@ -49,7 +49,8 @@ PointsTab::PointsTab(RouteTable& table, Prompter& prompter, TextQuestion& questi
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     h->addWidget(actions.verticalToolBar(QStringLiteral("ToolBarPoints"),
-                                         {"ActionRename", "ActionAdd", "ActionEdit", "ActionDelete", "ActionRouteExcel"}));
+                                         {"ActionRename", "ActionAdd", "ActionEdit", "ActionDelete", "ActionRouteExcel",
+                                          "ActionRouteChart"}));
 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("SplitterPoints"));
@@ -82,6 +83,7 @@ PointsTab::PointsTab(RouteTable& table, Prompter& prompter, TextQuestion& questi
 
     ListEnum->setContextMenuPolicy(Qt::ActionsContextMenu);
     ListEnum->addAction(actions.action("ActionRename"));
+    ListEnum->addAction(actions.action("ActionRouteChart"));
     ListRoute->setContextMenuPolicy(Qt::ActionsContextMenu);
     for (const char* name : {"ActionAdd", "ActionEdit", "ActionDelete"})
         ListRoute->addAction(actions.action(name));
@@ -133,7 +135,7 @@ void PointsTab::LoadRouteList()
             row << new QStandardItem(cell);
         routes_->appendRow(row);
     }
-    for (const char* name : {"ActionRename", "ActionEdit", "ActionDelete", "ActionRouteExcel"})
+    for (const char* name : {"ActionRename", "ActionEdit", "ActionDelete", "ActionRouteExcel", "ActionRouteChart"})
         actions_.action(name)->setEnabled(false);
     for (int c = 0; c < kTypeCount; ++c)
         StatusEnum->setPanelText(c, typePanelText(c, summary.perType[size_t(c)]));
@@ -189,6 +191,7 @@ void PointsTab::routeSelectionChanged()
     if (!route.isEmpty())
         guarded([&] { LoadRoutePoints(route); });
     actions_.action("ActionRename")->setEnabled(selected == 1);
+    actions_.action("ActionRouteChart")->setEnabled(selected == 1);
     actions_.action("ActionRouteExcel")->setEnabled(selected == 1 && exportAvailable_ && exportAvailable_());
 }
 

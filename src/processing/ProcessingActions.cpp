@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolBar>
 
@@ -30,14 +32,42 @@ const std::vector<ActionInfo>& actionTable()
         {"ActionYearExcel", u"&Экспорт в Excel", u"Экспорт в Excel", false},
         {"ActionCheck", u"&Запрос", u"Запрос", true},
         {"ActionCheckExcel", u"&Экспорт в Excel", u"Экспорт в Excel", false},
+        // The charts of the selected meter, group or route.
+        {"ActionCountChart", u"&График", u"График потребления счётчика", false},
+        {"ActionCalcChart", u"&График", u"График потребления счётчика", false},
+        {"ActionYearChart", u"&График", u"График потребления счётчика", false},
+        {"ActionCheckChart", u"&График", u"График потребления счётчика", false},
+        {"ActionBalanceChart", u"&График", u"График баланса группы", false},
+        {"ActionRouteChart", u"&График маршрута", u"График потребления маршрута", false},
     };
     return table;
 }
 
 namespace {
 
+// Three bars in the text colour: the style has no picture of a chart.
+QIcon chartIcon(QStyle* style)
+{
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        const QColor ink = style->standardPalette().color(QPalette::WindowText);
+        const int w = size / 5;
+        const int heights[] = {size * 5 / 10, size * 8 / 10, size * 3 / 10};
+        for (int i = 0; i < 3; ++i)
+            p.fillRect(QRect(w / 2 + i * (w + w / 2 + 1), size - 1 - heights[i], w, heights[i]), ink);
+        p.fillRect(QRect(0, size - 1, size, 1), ink);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QIcon iconFor(const QString& name, QStyle* style)
 {
+    if (name.endsWith(QLatin1String("Chart")))
+        return chartIcon(style);
     struct Pick {
         const char* name;
         QStyle::StandardPixmap pixmap;
@@ -73,18 +103,19 @@ ProcessingActions::MenuItems ProcessingActions::buildMenus()
 {
     MenuItems items;
     QMenu* points = set_.menu(QStringLiteral("&Точки учёта"), "MenuPoints");
-    set_.add(points, {"ActionRename", nullptr, "ActionAdd", "ActionEdit", "ActionDelete", nullptr, "ActionRouteExcel", nullptr});
+    set_.add(points, {"ActionRename", nullptr, "ActionAdd", "ActionEdit", "ActionDelete", nullptr, "ActionRouteExcel",
+                      "ActionRouteChart", nullptr});
     // "П" is taken by the rename item of this menu.
     items.workDir = ActionSet::item(points, QStringLiteral("&Рабочая папка..."), "NWorkDir");
     points->addSeparator();
     items.exit = ActionSet::item(points, QStringLiteral("В&ыход"), "NExit");
-    set_.add(set_.menu(QStringLiteral("&Показания"), "MenuCount"), {"ActionCount", nullptr, "ActionCountExcel"});
-    set_.add(set_.menu(QStringLiteral("&Расчёт"), "MenuCalc"), {"ActionCalc", nullptr, "ActionCalcExcel"});
+    set_.add(set_.menu(QStringLiteral("&Показания"), "MenuCount"), {"ActionCount", nullptr, "ActionCountExcel", "ActionCountChart"});
+    set_.add(set_.menu(QStringLiteral("&Расчёт"), "MenuCalc"), {"ActionCalc", nullptr, "ActionCalcExcel", "ActionCalcChart"});
     set_.add(set_.menu(QStringLiteral("&Баланс"), "MenuBalance"),
-             {"ActionBalance", "ActionCountBalance", nullptr, "ActionBalanceExcel", nullptr, "ActionNoBalance"});
-    set_.add(set_.menu(QStringLiteral("&Годовой отчет"), "MenuYear"), {"ActionCountYear", nullptr, "ActionYearExcel"});
+             {"ActionBalance", "ActionCountBalance", nullptr, "ActionBalanceExcel", "ActionBalanceChart", nullptr, "ActionNoBalance"});
+    set_.add(set_.menu(QStringLiteral("&Годовой отчет"), "MenuYear"), {"ActionCountYear", nullptr, "ActionYearExcel", "ActionYearChart"});
     // "П" and "Р" are taken by the menus of the readings and of the calculation.
-    set_.add(set_.menu(QStringLiteral("Пр&оверка показаний"), "MenuCheck"), {"ActionCheck", nullptr, "ActionCheckExcel"});
+    set_.add(set_.menu(QStringLiteral("Пр&оверка показаний"), "MenuCheck"), {"ActionCheck", nullptr, "ActionCheckExcel", "ActionCheckChart"});
     set_.add(set_.menu(QStringLiteral("&Вид"), "MenuView"), {"ActionRefresh"});
     QMenu* help = set_.menu(QStringLiteral("&?"), "MenuHelp");
     items.help = ActionSet::item(help, QStringLiteral("&Справка"), "NHelp");

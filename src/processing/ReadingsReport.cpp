@@ -79,6 +79,7 @@ void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& ou
         });
 
         out.rows.reserve(out.rows.size() + hits.size());
+        out.rowTypes.reserve(out.rows.size() + hits.size());
         for (std::size_t i = 0; i < hits.size(); ++i) {
             const dbf::ScanRecord r = scan->over(kept.data() + hits[i].at, hits[i].recno);
             QStringList cells;
@@ -94,6 +95,7 @@ void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& ou
                     cells << fieldText(r.value(c), formats);
             }
             out.rows.push_back(std::move(cells));
+            out.rowTypes.push_back(type);
             if (progress && ((i + 1) % 256 == 0 || i + 1 == hits.size()))
                 progress(int(i + 1), int(hits.size()));
         }

@@ -27,6 +27,7 @@ void startGrid(ReportGrid& out, const QString& title, const std::vector<GridColu
     out.captions.clear();
     out.widths.clear();
     out.rows.clear();
+    out.rowTypes.clear();
     for (const GridColumn& c : columns)
         if (c.present) {
             out.captions << c.caption;
@@ -61,14 +62,19 @@ void appendRows(ReportGrid& out, std::size_t n, const std::function<QStringList(
 
 void keepOneRow(ReportGrid& out)
 {
-    if (out.rows.empty())
+    if (out.rows.empty()) {
         out.rows.emplace_back(QStringList(out.captions.size(), QString()));
+        out.rowTypes.clear();
+    }
 }
 
 void dropTrailingEmptyRow(ReportGrid& out)
 {
-    if (out.rows.size() > 1 && std::all_of(out.rows.back().begin(), out.rows.back().end(), [](const QString& t) { return t.isEmpty(); }))
+    if (out.rows.size() > 1 && std::all_of(out.rows.back().begin(), out.rows.back().end(), [](const QString& t) { return t.isEmpty(); })) {
+        if (out.rowTypes.size() == out.rows.size())
+            out.rowTypes.pop_back();
         out.rows.pop_back();
+    }
 }
 
 QString fieldText(const dbf::Value& v, const regional::Formats& formats)

@@ -20,6 +20,10 @@ struct ReportGrid {
     QStringList captions;
     std::vector<int> widths; // pixels, one per caption
     std::vector<QStringList> rows; // the data rows, each as wide as the captions
+    // The meter type code (0..4) of each data row, for a report whose grid does not show it (the
+    // same number may be a meter of two types); empty when the report does not note it, -1 for a
+    // row of no meter. The charts take a row's meter from it.
+    std::vector<int> rowTypes;
 
     // Row 0 the captions, then the data rows.
     StringGrid toStringGrid() const;

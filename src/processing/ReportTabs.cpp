@@ -26,9 +26,9 @@ struct Box {
 };
 
 // The strip above a report grid: the boxes in rows of `perColumn`, then what the tab adds, then
-// the query and export buttons.
+// the query and export buttons, and beside them the chart of the grid's meter.
 QWidget* strip(QWidget* tab, std::initializer_list<Box> boxes, int perColumn, QHBoxLayout*& extra, const ProcessingActions& actions,
-               const char* query, const char* excel)
+               const char* query, const char* excel, const char* chart = nullptr)
 {
     auto* s = new QWidget(tab);
     s->setFixedHeight(73);
@@ -45,14 +45,17 @@ QWidget* strip(QWidget* tab, std::initializer_list<Box> boxes, int perColumn, QH
     extra = new QHBoxLayout;
     h->addLayout(extra);
     h->addStretch(1);
-    auto* buttons = new QVBoxLayout;
-    for (const char* name : {query, excel}) {
+    auto* buttons = new QGridLayout;
+    const std::pair<const char*, int> placed[] = {{query, 0}, {excel, 1}, {chart, 2}};
+    for (const auto& [name, at] : placed) {
+        if (!name)
+            continue;
         auto* b = new QToolButton(s);
         b->setObjectName(QStringLiteral("Btn") + QString::fromLatin1(name).mid(6));
         b->setDefaultAction(actions.action(name));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumWidth(120);
-        buttons->addWidget(b);
+        buttons->addWidget(b, at % 2, at / 2);
     }
     h->addLayout(buttons);
     return s;
@@ -102,7 +105,7 @@ ReadingsTab::ReadingsTab(const ProcessingActions& actions, QWidget* parent) : QW
                         {"CheckC1", u"1 тариф на расч."}, {"CheckC2", u"2 тариф на расч."}, {"CheckC3", u"3 тариф на расч."},
                         {"CheckCheckSum", u"Контрольная сумма"}, {"CheckAccum", u"Наработка"}, {"CheckCorrect", u"Коррекции"},
                         {"CheckDelta", u"Разница времени"}},
-                       3, extra, actions, "ActionCount", "ActionCountExcel"));
+                       3, extra, actions, "ActionCount", "ActionCountExcel", "ActionCountChart"));
     StringCount = modelGrid("StringCount", QStringLiteral("Показания"), this);
     v->addWidget(StringCount, 1);
 }
@@ -115,7 +118,7 @@ CalcTab::CalcTab(const ProcessingActions& actions, QWidget* parent) : QWidget(pa
     QWidget* s = strip(this,
                        {{"Check_T1", u"1 тариф"}, {"Check_T2", u"2 тариф"}, {"Check_T3", u"3 тариф"},
                         {"CheckRoute", u"Маршрут"}, {"CheckSubscriber", u"Абонент"}, {"CheckFinish", u"Показания на конечную дату"}},
-                       3, extra, actions, "ActionCalc", "ActionCalcExcel");
+                       3, extra, actions, "ActionCalc", "ActionCalcExcel", "ActionCalcChart");
     RadioValue = new RadioGroup("RadioValue", QStringLiteral(" Учитывать показания "),
                                 {QStringLiteral("на РДЧ"), QStringLiteral("текущие")}, s);
     extra->addWidget(RadioValue);
@@ -137,7 +140,7 @@ YearTab::YearTab(const ProcessingActions& actions, QWidget* parent) : QWidget(pa
                        {{"Check_Y1", u"1 тариф"}, {"Check_Y2", u"2 тариф"}, {"Check_Y3", u"3 тариф"},
                         {"CheckRoute_Y", u"Маршрут"}, {"CheckSubscriber_Y", u"Абонент"}, {"CheckFinish_Y", u"Показания"},
                         {"Check_Pers_Y", u"Лиц. счет"}, {"Check_Street_Y", u"Улица"}, {"Check_House_Y", u"Дом"}},
-                       3, extra, actions, "ActionCountYear", "ActionYearExcel");
+                       3, extra, actions, "ActionCountYear", "ActionYearExcel", "ActionYearChart");
     auto* fields = new QGridLayout;
     fields->setVerticalSpacing(1);
     ComboRoute = new QComboBox(s);
@@ -196,7 +199,7 @@ ChecksTab::ChecksTab(const ProcessingActions& actions, QWidget* parent) : QWidge
     setObjectName(QStringLiteral("TabCheck"));
     auto* v = column(this);
     QHBoxLayout* extra = nullptr;
-    QWidget* s = strip(this, {}, 1, extra, actions, "ActionCheck", "ActionCheckExcel");
+    QWidget* s = strip(this, {}, 1, extra, actions, "ActionCheck", "ActionCheckExcel", "ActionCheckChart");
     ComboRouteCheck = new QComboBox(s);
     ComboRouteCheck->setObjectName(QStringLiteral("ComboRouteCheck"));
     ComboRouteCheck->setEditable(true);

@@ -9,6 +9,7 @@
 #include "common/Settings.h"
 #include "common/ToExcel.h"
 #include "processing/BalanceTab.h"
+#include "processing/ChartLinks.h"
 #include "processing/Controls.h"
 #include "processing/FilterPanel.h"
 #include "processing/PointsTab.h"
@@ -16,6 +17,7 @@
 #include "processing/ReportTabs.h"
 #include "processing/RouteTable.h"
 #include "processing/TFormBalance.h"
+#include "processing/TFormChart.h"
 #include "processing/TFormMemo.h"
 #include "processing/TFormNoBalance.h"
 #include "processing/TextQuestionDialog.h"
@@ -164,6 +166,23 @@ void TFormMain::buildTabs()
     connect(action("ActionBalanceExcel"), &QAction::triggered, this, [this] {
         reporting([this] { GridToExcel(balanceTab_->resultGrid(), balanceTab_->exportTitle(), QStringLiteral("Баланс")); });
     });
+
+    // The charts: of the meter of a report grid's current row, of the selected group, of the
+    // selected route.
+    auto meterChartOf = [this](const MeterRef& m) { openMeterChart(m); };
+    linkMeterChart(readingsTab_->StringCount, action("ActionCountChart"), meterChartOf);
+    linkMeterChart(calcTab_->StringCalc, action("ActionCalcChart"), meterChartOf);
+    linkMeterChart(yearTab_->StringYear, action("ActionYearChart"), meterChartOf);
+    linkMeterChart(checksTab_->StringCheck, action("ActionCheckChart"), meterChartOf);
+    connect(action("ActionBalanceChart"), &QAction::triggered, this, [this] {
+        if (const auto g = balanceTab_->singleSelectedGroup())
+            openChart([this, n = g->caption.toLongLong(), t = g->type](const QDate& month) { return groupChart(*sql_, n, t, month); });
+    });
+    connect(action("ActionRouteChart"), &QAction::triggered, this, [this] {
+        const QString route = pointsTab_->selectedRoute();
+        if (!route.isEmpty())
+            openChart([this, route](const QDate& month) { return routeChart(*sql_, route, month); });
+    });
 }
 
 void TFormMain::setBalanceDialogs(TFormBalance* balance, TFormNoBalance* noBalance, TFormMemo* memo)
@@ -293,6 +312,24 @@ void TFormMain::ActionCountBalanceExecute()
     QGuiApplication::restoreOverrideCursor();
     filter_->Gauge1->hide();
     balanceTab_->showResult(grid);
+}
+
+void TFormMain::openChart(const std::function<ChartData(const QDate& lastMonth)>& compute)
+{
+    if (!chart_)
+        chart_ = new TFormChart(*prompter_, this);
+    const QDate lastDay = filter_->filter().to.addDays(-1);
+    reporting([&] {
+        chart_->showChart(compute, lastDay);
+        chart_->show();
+        chart_->raise();
+        chart_->activateWindow();
+    });
+}
+
+void TFormMain::openMeterChart(const MeterRef& meter)
+{
+    openChart([this, meter](const QDate& month) { return meterChart(*sql_, meter.number, meter.type, month); });
 }
 
 void TFormMain::ActionNoBalanceExecute()

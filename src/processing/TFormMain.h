@@ -3,6 +3,7 @@
 // menus, the filter panel, the six tabs), wires them to the route table and the local tables of
 // the working directory, and runs the start-up and close sequences. Each part owns its controls
 // and their handlers.
+#include "processing/ConsumptionChart.h"
 #include "processing/ProcessingSettings.h"
 #include "processing/Reports.h"
 
@@ -34,6 +35,7 @@ class RouteTable;
 class TextQuestion;
 class TFormAddPoint;
 class TFormBalance;
+class TFormChart;
 class TFormEditPoint;
 class TFormMemo;
 class TFormNoBalance;
@@ -86,6 +88,13 @@ public:
     void ActionCountBalanceExecute();
     void ActionNoBalanceExecute();
 
+    // The chart window with the chart `compute` gives, for the months ending with the month the
+    // period of the filter panel ends in (its last day: the day before "По"). Made at first use.
+    void openChart(const std::function<ChartData(const QDate& lastMonth)>& compute);
+    // The chart of one meter; what a report grid's chart action calls (ChartLinks.h).
+    void openMeterChart(const MeterRef& meter);
+    TFormChart* chartWindow() const { return chart_; }
+
     // "Рабочая папка...": another office folder. When the user takes one, the window says so and
     // closes; the program then makes its forms again on that folder.
     void chooseOfficeFolder();
@@ -120,6 +129,7 @@ private:
     QDialog* about_ = nullptr;
     TFormBalance* balanceDialog_ = nullptr;
     TFormNoBalance* noBalanceDialog_ = nullptr;
+    TFormChart* chart_ = nullptr;
     bool closed_ = false;
 
     ProcessingActions* actions_ = nullptr;

@@ -83,6 +83,7 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
     bool open = false;
     bool qualifies = false;
     QString number, account;
+    int rowType = -1; // the table of the reading that opened the row
     QStringList cells;
     std::array<Slot, 14> monthSlots; // 1..12 the months, 13 the first reading of a later year
 
@@ -109,6 +110,7 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
                     cells << (next ? computedText(next->values[size_t(k)] - slot.values[size_t(k)], formats) : QString());
         }
         out.rows.push_back(cells);
+        out.rowTypes.push_back(rowType);
     };
 
     for (int type = 0; type < kTypeCount; ++type) {
@@ -154,6 +156,7 @@ void yearlyReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
                     if (numberDiffers)
                         account.clear();
                     number = rowNumber;
+                    rowType = type;
                     open = true;
                     qualifies = in.route.isEmpty() || in.route == rowRoute;
                     cells = QStringList(identityColumns, QString());

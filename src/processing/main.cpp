@@ -3,6 +3,7 @@
 #include "common/PrompterDialog.h"
 #include "common/TAboutBox.h"
 #include "common/UsersLocale.h"
+#include "processing/ChartPicture.h"
 #include "processing/CommandLine.h"
 #include "processing/ProcessingSettings.h"
 #include "processing/TFormAddPoint.h"
@@ -23,6 +24,17 @@ int main(int argc, char* argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (tk::processing::wantsChartPicture(args) && tk::processing::wantsChart(args)) {
+        // A chart picture for a script: Qt Charts draws on the widget application, which needs no display
+        // on the offscreen platform; nothing is shown.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        tk::useCNumericLocale();
+        QTextStream out(stdout), err(stderr);
+        return tk::processing::runCommandLine(args, out, err, {}, [](const tk::processing::ChartData& chart, const QString& file) {
+            tk::processing::saveChartPicture(chart, file);
+        });
+    }
     if (tk::processing::wantsCommandLine(args)) {
         // A report for a script: no window, so no display is needed.
         QCoreApplication core(argc, argv);

@@ -16,6 +16,7 @@
 #include "manager/TFormVorm.h"
 #include "processing/TFormAddPoint.h"
 #include "processing/TFormBalance.h"
+#include "processing/TFormChart.h"
 #include "processing/TFormEditPoint.h"
 #include "processing/TFormMain.h"
 #include "processing/TFormMemo.h"
@@ -282,6 +283,17 @@ int processingShots(Shots& shots, AnsweringPrompter& prompter)
         groups->selectAll();
     window.action("ActionCountBalance")->trigger();
     shots.save(&window, QStringLiteral("kelvadi-balance"));
+
+    // The chart of the first group, beside the window.
+    if (auto* groups = window.findChild<QTableView*>(QStringLiteral("ListBalance")); groups && groups->model()->rowCount() > 0) {
+        groups->clearSelection();
+        groups->selectRow(0);
+        window.action("ActionBalanceChart")->trigger();
+        if (TFormChart* chart = window.chartWindow()) {
+            shots.save(chart, QStringLiteral("kelvadi-chart"), 600);
+            chart->close();
+        }
+    }
 
     if (auto* groups = window.findChild<QTableView*>(QStringLiteral("ListBalance")); groups && groups->model()->rowCount() > 0)
         groups->selectRow(0);
