@@ -210,13 +210,12 @@ void checksReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
             scan->run(
                 [&](const dbf::ScanRecord& r) {
                     Seen x{kNoMeter, r.date(Date), -1, r.recno(), 0, storedStatus(r.numberOrNull(Status)), false};
-                    std::array<double, 3> current{0, 0, 0};
+                    std::array<std::optional<double>, 3> current;
                     for (std::size_t k = 0; k < registers.size(); ++k)
-                        if (const std::optional<double> v = r.numberOrNull(FirstRegister + int(k))) {
-                            current[k] = *v;
-                            x.registers = true;
-                        }
-                    x.value = meterValue(type, current);
+                        current[k] = r.numberOrNull(FirstRegister + int(k));
+                    const std::optional<double> value = meterValue(type, current);
+                    x.registers = value.has_value();
+                    x.value = value.value_or(0);
                     if (x.date != 0)
                         x.time = secondsOf(r.key(Time));
                     if (const std::optional<double> n = r.numberOrNull(Number)) {

@@ -18,21 +18,6 @@
 
 namespace tk::processing {
 
-std::optional<double> chartValue(int type, const std::array<std::optional<double>, 3>& registers)
-{
-    const int used = type == 0 ? 1 : 3;
-    bool any = false;
-    double sum = 0;
-    for (int k = 0; k < used; ++k)
-        if (registers[size_t(k)]) {
-            any = true;
-            sum += *registers[size_t(k)];
-        }
-    if (!any)
-        return std::nullopt;
-    return sum;
-}
-
 std::vector<std::optional<double>> monthlyConsumption(const std::vector<DatedValue>& readings, const QDate& firstMonth, int count)
 {
     const QDate first(firstMonth.year(), firstMonth.month(), 1);
@@ -89,7 +74,7 @@ Readings readingsOf(store::LocalSql& sql, int type, const std::vector<double>& n
         std::array<std::optional<double>, 3> v;
         for (std::size_t k = 0; k < registers.size(); ++k)
             v[k] = r.numberOrNull(FirstRegister + int(k));
-        if (const std::optional<double> value = chartValue(type, v))
+        if (const std::optional<double> value = meterValue(type, v))
             found->second.push_back({r.date(Date), *value});
     });
     for (auto& [number, list] : out)

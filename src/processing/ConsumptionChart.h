@@ -25,13 +25,6 @@ class LocalSql;
 
 namespace tk::processing {
 
-// The value of a reading for the charts, from its current registers in the order MEAS_1, MEAS_2,
-// MEAS_3: MEAS_1 for ТЕЛВ-1 (type 0), the sum of the three for the other types, an empty
-// register counting 0. None when every register the type has is empty: such a record holds no
-// reading, and taking it as 0 would show a month of huge negative consumption and then one of
-// huge positive consumption.
-std::optional<double> chartValue(int type, const std::array<std::optional<double>, 3>& registers);
-
 // A reading as the month rule takes it.
 struct DatedValue {
     std::int32_t date; // YYYYMMDD

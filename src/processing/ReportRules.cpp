@@ -50,9 +50,14 @@ double balanceValue(int type, const std::array<double, 3>& registers)
     return type == 0 ? registers[0] : registers[0] + registers[1] + registers[2];
 }
 
-double meterValue(int type, const std::array<double, 3>& current)
+std::optional<double> meterValue(int type, const std::array<std::optional<double>, 3>& current)
 {
-    return type == 0 ? current[0] : current[0] + current[1] + current[2];
+    const int used = type == 0 ? 1 : 3;
+    std::optional<double> sum;
+    for (int k = 0; k < used; ++k)
+        if (current[size_t(k)])
+            sum = sum.value_or(0) + *current[size_t(k)];
+    return sum;
 }
 
 QString checkName(Check check)

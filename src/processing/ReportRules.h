@@ -39,10 +39,11 @@ bool startsNewMeter(bool rowOpen, bool numberDiffers, const QString& rowPers, co
 // billing-day registers otherwise (given in that order).
 double balanceValue(int type, const std::array<double, 3>& registers);
 
-// A meter's value at a reading, the register the checks of the readings follow: MEAS_1 for
-// ТЕЛВ-1 (type 0), the sum of the current MEAS_1, MEAS_2 and MEAS_3 for the other types. The
-// caller passes 0 for an empty register.
-double meterValue(int type, const std::array<double, 3>& current);
+// A meter's value at a reading, what the checks of the readings and the charts follow: MEAS_1 for
+// ТЕЛВ-1 (type 0), the sum of the current MEAS_1, MEAS_2 and MEAS_3 for the other types, an empty
+// register counting 0. None when every register it takes is empty: such a reading has no value
+// to compare (taken as 0 it would be a fall and a leap).
+std::optional<double> meterValue(int type, const std::array<std::optional<double>, 3>& current);
 
 // The checks of the readings, in the order their findings are listed on one date.
 enum class Check { Wrap, Decrease, Flat, Jump, NoReadings, WrongDate, Status };

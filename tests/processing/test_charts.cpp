@@ -6,6 +6,7 @@
 
 #include "processing/CommandLine.h"
 #include "processing/ConsumptionChart.h"
+#include "processing/ReportRules.h"
 #include "processing/MeterTypes.h"
 #include "common/Error.h"
 #include "store/dbf/LocalSql.h"
@@ -120,7 +121,7 @@ TEST(Charts, AReadingsValueIsItsRegisterOrTheSumOfThreeAndNoneWhenAllAreEmpty)
         {4, {none, none, none}, none},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, chartValue(c.type, c.registers)) << "type " << c.type;
+        EXPECT_EQ(c.expected, meterValue(c.type, c.registers)) << "type " << c.type;
 }
 
 TEST(Charts, AGridRowsMeterIsItsNumberWithTheTypeTheReportNotedOrShows)
