@@ -1,6 +1,6 @@
 #include "manager/StatusLink.h"
 
-#include "reader/FamilyRecords.h"
+#include "common/Reading.h"
 #include "reader/StatusDecoding.h"
 
 #include <QAction>
@@ -38,7 +38,7 @@ void StatusLink::setWindow(reader::TFormStatus* window)
 
 void StatusLink::linkGrid(QTableView* grid, Family family)
 {
-    grid->setProperty(kStatusLink, reader::statusColumn(family) + 32 * familyInfo(family).statusModel);
+    grid->setProperty(kStatusLink, statusColumn(family) + 32 * familyInfo(family).statusModel);
     // The tooltip follows the cell under the pointer, so the viewport reports every move.
     grid->viewport()->setMouseTracking(true);
     grid->viewport()->installEventFilter(this);
