@@ -17,15 +17,15 @@ struct Cell {
     const QString* name = nullptr; // Name
 
     static Cell integer(qint64 v) { return {Integer, v}; }
-    static Cell of(const QString& s) { return {Name, 0, {}, {}, &s}; }
+    static Cell named(const QString& s) { return {Name, 0, {}, {}, &s}; }
 };
 
 Cell meterCell(const MeterReading& r, int col)
 {
     switch (col) {
     case 0: return r.account > 0 ? Cell::integer(r.account) : Cell();
-    case 1: return Cell::of(r.street);
-    case 2: return Cell::of(r.house);
+    case 1: return Cell::named(r.street);
+    case 2: return Cell::named(r.house);
     case 3: return {Cell::SixDigits, r.number};
     case 4: return {Cell::Date, 0, r.date};
     case 5: return {Cell::Time, 0, {}, r.time};
@@ -35,7 +35,7 @@ Cell meterCell(const MeterReading& r, int col)
     if (r.family == Family::Telv1) {
         if (col == 7)
             return {Cell::Quarters, r.quarters};
-        return col == 8 ? Cell::of(r.route) : Cell();
+        return col == 8 ? Cell::named(r.route) : Cell();
     }
     if (col >= 7 && col <= 12)
         return Cell::integer(r.registers[size_t(col - 7)]);
@@ -44,7 +44,7 @@ Cell meterCell(const MeterReading& r, int col)
     case 14: return {Cell::WorkTime, r.workMinutes};
     case 15: return Cell::integer(r.corrections);
     case 16: return Cell::integer(r.difference);
-    case 17: return Cell::of(r.route);
+    case 17: return Cell::named(r.route);
     default: return {};
     }
 }
