@@ -82,21 +82,6 @@ Cell cellOf(const Reading& r, int col)
     return sensorCell(std::get<SensorReading>(r), col);
 }
 
-void appendHex2(QString& s, uint8_t b)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    s += QLatin1Char(digits[b >> 4]);
-    s += QLatin1Char(digits[b & 0x0F]);
-}
-
-QString sixDigits(qint64 n)
-{
-    QString s(6, QLatin1Char('0'));
-    for (int i = 5; i >= 0 && n > 0; --i, n /= 10)
-        s[i] = QChar(u'0' + char16_t(n % 10));
-    return s;
-}
-
 QString workTimeText(qint64 minutes)
 {
     QString s = QString::number(minutes / 60);
@@ -110,7 +95,7 @@ QString textOf(const Cell& c, const regional::Formats& fm)
 {
     switch (c.kind) {
     case Cell::Empty: return {};
-    case Cell::SixDigits: return sixDigits(c.value);
+    case Cell::SixDigits: return sixDigits(int(c.value));
     case Cell::Integer: return QString::number(c.value);
     case Cell::Quarters: return fm.quartersOfMilli(c.value);
     case Cell::Date: return fm.shortDate(c.date);
@@ -167,6 +152,14 @@ int statusColumn(Family f)
 int numberColumn(Family f)
 {
     return f == Family::Zkv ? 0 : 3;
+}
+
+QString sixDigits(int number)
+{
+    QString s(6, QLatin1Char('0'));
+    for (int i = 5; i >= 0 && number > 0; --i, number /= 10)
+        s[i] = QChar(u'0' + char16_t(number % 10));
+    return s;
 }
 
 QString clockText(const ClockBytes& time)

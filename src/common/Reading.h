@@ -87,6 +87,9 @@ int numberColumn(Family f);
 // does not fill stays empty.
 QStringList readingCells(const Reading& reading, const regional::Formats& formats);
 
+// A meter or module number as the grids show it: six digits with leading zeros (its last six).
+QString sixDigits(int number);
+
 // A meter's time of day as its grid cell shows it: hour and minute bytes, "08:05".
 QString clockText(const ClockBytes& time);
 

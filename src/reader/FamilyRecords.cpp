@@ -12,22 +12,10 @@ namespace {
 using bytes::le;
 using bytes::le32signed;
 
-ClockBytes clock(uint8_t hour, uint8_t minute, uint8_t second = 0)
-{
-    return {hour, minute, second};
-}
-
-// The number as its six digits show it: BcdToByte reads a nibble above 9 as 10..15, which carries
-// into the digit before, and a seventh digit so made is not shown.
-int shownNumber(const uint8_t* bcd)
-{
-    return meterNumber(bcd) % 1000000;
-}
-
 // Number and date of every meter family; the date message names the meter.
 void numberAndDate(const uint8_t* f, int year, MeterReading& m, FamilyRecord& r)
 {
-    m.number = shownNumber(f + 3);
+    m.number = shownMeterNumber(f + 3);
     m.date = recordDate(f[8], f[9], year);
     if (!m.date.isValid())
         r.invalidDates.push_back(meterNumberText(f + 3));
@@ -52,7 +40,7 @@ FamilyRecord decodeTelv1(const uint8_t* f, int length, int year, const StreetLis
     MeterReading m;
     m.family = Family::Telv1;
     numberAndDate(f, year, m, r);
-    m.time = clock(f[7], f[6]);
+    m.time = {f[7], f[6], 0};
     m.quarters = le32signed(f + 10);
     if (length == 21) {
         const int db = f[14] & 0x3F;
@@ -83,7 +71,7 @@ FamilyRecord decodeMultiTariff(Family family, const uint8_t* f, int length, int 
     MeterReading m;
     m.family = family;
     numberAndDate(f, year, m, r);
-    m.time = clock(f[7], f[6]);
+    m.time = {f[7], f[6], 0};
     m.status = f[10];
     if (length == 37) {
         static constexpr int bit16[6] = {0, 1, 2, 4, 5, 6};
@@ -124,10 +112,10 @@ FamilyRecord decodeZkv(const uint8_t* f, int length, int year)
 {
     FamilyRecord r;
     SensorReading s;
-    s.number = shownNumber(f + 3);
+    s.number = shownMeterNumber(f + 3);
     const auto contact = [&](int at) {
         // second, minute, hour, then the two date bytes
-        SensorContact c{recordDate(f[at + 3], f[at + 4], year), clock(f[at + 2], f[at + 1], f[at])};
+        SensorContact c{recordDate(f[at + 3], f[at + 4], year), {f[at + 2], f[at + 1], f[at]}};
         if (!c.date.isValid())
             r.invalidDates.push_back(meterNumberText(f + 3));
         return c;
