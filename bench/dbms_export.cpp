@@ -4,6 +4,7 @@
 // start it). Prints the time of the whole export (connect, account query, inserts) and the rows
 // it inserted (six per reading). Argument: the number of readings (default 500).
 #include "PgServer.h"
+#include "Readings.h"
 
 #include "common/AddOns.h"
 #include "common/Prompter.h"
@@ -73,10 +74,12 @@ int main(int argc, char** argv)
         }
 
         TextGrid grid(QStringList(18, QStringLiteral("T")));
-        const QString date = QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat);
-        for (int i = 0; i < readings; ++i)
-            grid.appendRecord({"1000000001", "ЛЕНИНА", "12", QString::number(100001 + i), date, "12:30", "0", "100",
-                               "200", "300", "90", "190", "290", "17", "12:05", "0", "0", "Центр"});
+        const regional::Formats formats;
+        for (int i = 0; i < readings; ++i) {
+            MeterReading m = test::threeTariffReading(100001 + i, QDate(2024, 3, 5), test::clockAt(12, 30), Family::Vakl4);
+            m.status = 0;
+            grid.appendReading(m, formats);
+        }
 
         const auto addOns = addons::loadAddOns(qEnvironmentVariable("TK_BIN_DIR", TK_BIN_DIR_DEFAULT));
         BoxPrompter prompter;

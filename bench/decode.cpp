@@ -1,5 +1,5 @@
-// Record-decoding benchmark: ТЕЛВ-2 records of a month of different days decoded into their grid
-// cells in-process, as a long read does; prints records per second.
+// Record-decoding benchmark: ТЕЛВ-2 records of a month of different days decoded into their readings
+// and the readings' grid cells in-process, as a long read does; prints records per second.
 #include "BenchSupport.h"
 #include "reader/FamilyRecords.h"
 #include "reader/Frame.h"
@@ -32,8 +32,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < records; ++i) {
         const QByteArray& f = frames[size_t(i % 1000)];
         const auto r = tk::reader::decodeFamilyRecord(tk::Family::Telv2, reinterpret_cast<const uint8_t*>(f.constData()),
-                                                      37, 2026, streets, names, &formats);
-        cells += size_t(r->cells.size());
+                                                      37, 2026, streets, names);
+        cells += size_t(tk::readingCells(r->reading, formats).size());
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("decode: %d records in %.3f s = %.0f records/s (target above 1,000,000/s); %zu cells\n", records, s,

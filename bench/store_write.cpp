@@ -15,6 +15,7 @@
 #include "store/dbf/Restructure.h"
 #include "store/dbf/StandardTables.h"
 #include "manager/TFormVorm.h"
+#include "common/Regional.h"
 #include "common/TextGrid.h"
 
 #include <QApplication>
@@ -70,14 +71,29 @@ void generate(const QString& path, const QString& layout, long rows)
 }
 
 // 1,000 readings as a read-out brings them: meters of the table, read on a day not stored yet.
-TextGrid readOut(int records, const QString& day)
+TextGrid readOut(int records, const QDate& day)
 {
     TextGrid g({"лиц.счет", "улица", "дом", "счетчик", "дата", "время", "статус", "1 тариф", "2 тариф", "3 тариф",
                 "1 тар.на расч.", "2 тар.на расч.", "3 тар.на расч.", "контр. сумма", "нараб.", "коррекции", "разница",
                 "маршрут"});
-    for (int i = 0; i < records; ++i)
-        g.appendRecord({QString::number(1000000000 + 100000 + i), "ЛЕНИНА", "12", QString::number(100000 + i).rightJustified(6, '0'),
-                        day, "10:15", "0", "1", "2", "3", "1", "2", "3", "17", "1234:05", "0", "-5", "Центр"});
+    const regional::Formats formats;
+    for (int i = 0; i < records; ++i) {
+        MeterReading m;
+        m.family = Family::Telv2;
+        m.account = 1000000000 + 100000 + i;
+        m.street = QStringLiteral("ЛЕНИНА");
+        m.house = QStringLiteral("12");
+        m.number = 100000 + i;
+        m.date = day;
+        m.time = {0x10, 0x15, 0};
+        m.status = 0;
+        m.registers = {1, 2, 3, 1, 2, 3};
+        m.checkSum = 17;
+        m.workMinutes = 1234 * 60 + 5;
+        m.difference = -5;
+        m.route = QStringLiteral("Центр");
+        g.appendReading(m, formats);
+    }
     return g;
 }
 
@@ -164,8 +180,8 @@ int main(int argc, char** argv)
     std::vector<WriteFigures> intoFull, intoEmpty;
     for (int round = 0; round < kRounds; ++round) {
         const QDate day(2030, 6, 1 + 2 * round);
-        const TextGrid grid = readOut(1000, day.toString("dd.MM.yyyy"));
-        const TextGrid again = readOut(1000, day.addDays(1).toString("dd.MM.yyyy"));
+        const TextGrid grid = readOut(1000, day);
+        const TextGrid again = readOut(1000, day.addDays(1));
         intoFull.push_back(timeWrite(full, grid, again));
         QFile::remove(QDir(empty).filePath("Telv2.dbf")); // empty again for every round
         generate(QDir(empty).filePath("Telv2.dbf"), "Telv2", 0);

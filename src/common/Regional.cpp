@@ -40,19 +40,45 @@ QString longTime(const QTime& t)
     return t.isValid() ? QLocale().toString(t, longTimeFormat()) : QString();
 }
 
-static QString quartersOfMilliWith(qint64 count, QChar separator)
+namespace {
+
+// A count of quarters of a thousandth as whole thousandths, halves away from zero: its magnitude,
+// and whether it is below zero (never for a magnitude of 0).
+struct Thousandths {
+    quint64 magnitude;
+    bool negative;
+};
+
+Thousandths thousandthsOf(qint64 count)
 {
     const bool negative = count < 0;
     const quint64 magnitude = negative ? quint64(-(count + 1)) + 1 : quint64(count);
     const quint64 thousandths = (magnitude + 2) / 4;
-    const quint64 fraction = thousandths % 1000;
-    QString text = QString::number(thousandths / 1000);
+    return {thousandths, negative && thousandths != 0};
+}
+
+} // namespace
+
+static QString quartersOfMilliWith(qint64 count, QChar separator)
+{
+    const Thousandths t = thousandthsOf(count);
+    const quint64 fraction = t.magnitude % 1000;
+    QString text = QString::number(t.magnitude / 1000);
     text.reserve(text.size() + 5);
     text += separator;
     text += QChar(u'0' + char16_t(fraction / 100));
     text += QChar(u'0' + char16_t(fraction / 10 % 10));
     text += QChar(u'0' + char16_t(fraction % 10));
-    return negative && thousandths != 0 ? QLatin1Char('-') + text : text;
+    return t.negative ? QLatin1Char('-') + text : text;
+}
+
+double quartersOfMilliValue(qint64 count)
+{
+    // One correctly rounded division of exact numbers: the double nearest to the decimal the text
+    // shows, as reading that text would give.
+    const Thousandths t = thousandthsOf(count);
+    const double v = double(t.magnitude) / 1000.0;
+    return t.negative ? -v : v;
 }
 
 QString quartersOfMilli(qint64 count)

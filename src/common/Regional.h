@@ -41,6 +41,9 @@ QString longTime(const QTime& t);   // empty for an invalid time
 // A count in units of 1/4000 as a decimal with three places and the system separator
 // (the registers' kilowatt-hours); halves of the last place round away from zero.
 QString quartersOfMilli(qint64 count);
+// The value that text shows, without the text: exact below 2^55 quarters (a record's 32-bit
+// counts are far below).
+double quartersOfMilliValue(qint64 count);
 
 // A number as cells show it: the shortest form that keeps 15 significant digits, with the
 // system separator.

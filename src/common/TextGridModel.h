@@ -18,6 +18,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     TextGrid& grid() { return grid_; }
+    const TextGrid& grid() const { return grid_; }
 
 private:
     TextGrid& grid_;

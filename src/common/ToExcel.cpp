@@ -50,6 +50,56 @@ std::optional<double> sheetNumber(const QString& text)
     return value;
 }
 
+// What a sheet is written from: cells of text, each written as a number where it is one.
+class SheetSource {
+public:
+    virtual ~SheetSource() = default;
+    virtual int rowCount() const = 0;
+    virtual int columnCount() const = 0;
+    virtual QString text(int row, int col) const = 0;
+    // The number a cell of that text is written as; nullopt: it is written as its text.
+    virtual std::optional<double> number(int row, int col, const QString& text) const = 0;
+};
+
+// A grid of text: a cell is a number where its whole text reads as one.
+class TextCells : public SheetSource {
+public:
+    explicit TextCells(const StringGrid& grid) : grid_(grid) {}
+    int rowCount() const override { return grid_.rowCount(); }
+    int columnCount() const override { return grid_.columnCount(); }
+    QString text(int row, int col) const override { return grid_.cell(row, col); }
+    std::optional<double> number(int, int, const QString& text) const override { return sheetNumber(text); }
+
+private:
+    const StringGrid& grid_;
+};
+
+// A reader-data grid: the numbers of a record come from its reading, not from its texts; the
+// names the reader keeps, and the records and grids of text only, follow the rule on the text.
+class GridCells : public SheetSource {
+public:
+    explicit GridCells(const TextGrid& grid) : grid_(grid) {}
+    int rowCount() const override { return grid_.rowCount(); }
+    int columnCount() const override { return grid_.columnCount(); }
+    QString text(int row, int col) const override { return grid_.cell(row, col); }
+    std::optional<double> number(int row, int col, const QString& text) const override
+    {
+        const Reading* reading = grid_.reading(row);
+        if (!reading)
+            return sheetNumber(text);
+        const SheetCell cell = sheetCell(*reading, col);
+        switch (cell.kind) {
+        case SheetCell::Kind::Number: return cell.number;
+        case SheetCell::Kind::Name: return sheetNumber(text);
+        case SheetCell::Kind::Text: break;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const TextGrid& grid_;
+};
+
 QString fileNamePart(const QString& title)
 {
     QString name;
@@ -70,7 +120,7 @@ void check(lxw_error result, const QString& file)
 }
 
 // Everything Excel would refuse is refused before a byte is written.
-void checkFits(const StringGrid& grid, const QString& title)
+void checkFits(const SheetSource& grid, const QString& title)
 {
     if (grid.rowCount() + 1 > kMaxSheetRows || grid.columnCount() > kMaxSheetColumns)
         throw Error(QStringLiteral("Таблица %1 x %2 не помещается на лист Excel (не больше %3 строк и %4 столбцов)")
@@ -79,12 +129,12 @@ void checkFits(const StringGrid& grid, const QString& title)
         throw Error(QStringLiteral("Заголовок длиннее %1 знаков не помещается в ячейку Excel").arg(kMaxCellText));
     for (int r = 0; r < grid.rowCount(); ++r)
         for (int c = 0; c < grid.columnCount(); ++c)
-            if (grid.cell(r, c).size() > kMaxCellText)
+            if (grid.text(r, c).size() > kMaxCellText)
                 throw Error(QStringLiteral("Ячейка в строке %1, столбце %2 длиннее %3 знаков и не помещается в ячейку Excel")
                                 .arg(r).arg(c + 1).arg(kMaxCellText));
 }
 
-void writeWorkbook(const QString& file, const StringGrid& grid, const QString& title)
+void writeWorkbook(const QString& file, const SheetSource& grid, const QString& title)
 {
     // The library prints the sheet's numbers and page margins with the C library.
     const CNumericScope pointNumbers;
@@ -104,10 +154,10 @@ void writeWorkbook(const QString& file, const StringGrid& grid, const QString& t
     write(worksheet_write_string(sheet, 0, 0, title.toUtf8().constData(), nullptr));
     for (int r = 0; r < grid.rowCount(); ++r)
         for (int c = 0; c < grid.columnCount(); ++c) {
-            const QString text = grid.cell(r, c);
+            const QString text = grid.text(r, c);
             if (text.isEmpty())
                 continue;
-            if (const auto number = sheetNumber(text))
+            if (const auto number = grid.number(r, c, text))
                 write(worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), *number, nullptr));
             else
                 write(worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), text.toUtf8().constData(), nullptr));
@@ -141,7 +191,7 @@ bool folderUsable(const QString& folder)
 
 // Writes the workbook under a new name in the folder: written to a temporary file first and
 // renamed to a name nobody has taken, so neither an existing file nor half a file is ever seen.
-QString writeNewWorkbook(const StringGrid& grid, const QString& title, const QString& name)
+QString writeNewWorkbook(const SheetSource& grid, const QString& title, const QString& name)
 {
     checkFits(grid, title);
     const QString folder = excelFolder();
@@ -173,7 +223,7 @@ QString writeNewWorkbook(const StringGrid& grid, const QString& title, const QSt
     throw Error(QStringLiteral("В папке %1 нет свободного имени для %2.xlsx").arg(folder, stem));
 }
 
-QString exportGrid(const StringGrid& grid, const QString& title, const QString& name)
+QString exportGrid(const SheetSource& grid, const QString& title, const QString& name)
 {
     const QString path = writeNewWorkbook(grid, title, name);
     try {
@@ -188,10 +238,11 @@ QString exportGrid(const StringGrid& grid, const QString& title, const QString& 
 
 void GridToXlsxFile(const StringGrid& grid, const QString& title, const QString& file)
 {
-    checkFits(grid, title);
+    const TextCells cells(grid);
+    checkFits(cells, title);
     AtomicFile out(file); // the file that was there stays until the new one is complete
     try {
-        writeWorkbook(out.handOver(), grid, title);
+        writeWorkbook(out.handOver(), cells, title);
     } catch (const Error& e) {
         throw Error(out.aboutTarget(e.message()));
     }
@@ -216,16 +267,12 @@ bool ExcelAvailable()
 
 QString GridToExcel(const StringGrid& grid, const QString& title, const QString& name)
 {
-    return exportGrid(grid, title, name);
+    return exportGrid(TextCells(grid), title, name);
 }
 
 QString GridToExcel(const TextGrid& grid, const QString& title, const QString& name)
 {
-    StringGrid copy(grid.rowCount(), grid.columnCount());
-    for (int r = 0; r < grid.rowCount(); ++r)
-        for (int c = 0; c < grid.columnCount(); ++c)
-            copy.setCell(r, c, grid.cell(r, c));
-    return exportGrid(copy, title, name);
+    return exportGrid(GridCells(grid), title, name);
 }
 
 StringGrid ListViewToGrid(const QAbstractItemModel& list, int n)

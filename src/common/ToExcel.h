@@ -6,7 +6,10 @@
 //   sheet rows 2 .. R+1:  grid rows 0 .. R-1 (captions first; a reader grid's empty last row too)
 //
 // A cell is written as a number when its whole text reads as a number under the system's number
-// format (regional::parseNumber), and as text otherwise.
+// format (regional::parseNumber), and as text otherwise. The records of a reader-data grid keep
+// that rule without reading their texts back: their numbers (meter numbers, registers, counts, the
+// ТЕЛВ-1 reading) are written from their readings, their dates, times and running times as text,
+// and only the names the reader keeps (street, house, route) go by their text.
 //
 // Where the file goes: the folder named by the environment variable TK4718EH_XLSX_FOLDER, else by
 // the value XlsxFolder of the TK4718EH settings key, else the user's documents folder. Its name says

@@ -1,7 +1,8 @@
 #include "manager/StatusLink.h"
 
-#include "reader/FamilyRecords.h"
+#include "common/Reading.h"
 #include "common/StatusDecoding.h"
+#include "common/TextGridModel.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -38,7 +39,7 @@ void StatusLink::setWindow(reader::TFormStatus* window)
 
 void StatusLink::linkGrid(QTableView* grid, Family family)
 {
-    grid->setProperty(kStatusLink, reader::statusColumn(family) + 32 * familyInfo(family).statusModel);
+    grid->setProperty(kStatusLink, statusColumn(family) + 32 * familyInfo(family).statusModel);
     // The tooltip follows the cell under the pointer, so the viewport reports every move.
     grid->viewport()->setMouseTracking(true);
     grid->viewport()->installEventFilter(this);
@@ -61,7 +62,10 @@ int StatusLink::cellValue(const QTableView* grid, const QModelIndex& index) cons
     // The grid's title row is the view's header, so every index is a record or the empty last row.
     if (!index.isValid() || index.column() != grid->property(kStatusLink).toInt() % 32)
         return 0;
-    return statusValueOf(index.data(Qt::DisplayRole).toString());
+    // The status is the reading's, not its cell's text; a record without one (ТЕЛВ-1) has none.
+    const auto* model = qobject_cast<const TextGridModel*>(grid->model());
+    const MeterReading* reading = model ? model->grid().meterReading(index.row() + 1) : nullptr;
+    return reading ? reading->status.value_or(0) : 0;
 }
 
 bool StatusLink::eventFilter(QObject* watched, QEvent* event)

@@ -57,8 +57,8 @@ void FamilyRead::onReply(const RxCollector& reply)
         // The engine has put the name into DbNames. The grid has not grown since the record that
         // asked: its route cell is on the last record row.
         TextGrid& grid = data_.familyGrid(family_);
-        if (grid.recordCount() > 0)
-            grid.setCell(grid.recordCount(), routeColumn(family_), engine_.dbNames()[size_t(nameDb_ % kDatabaseCount)]);
+        if (grid.meterReading(grid.recordCount()))
+            grid.nameRoute(grid.recordCount(), engine_.dbNames()[size_t(nameDb_ % kDatabaseCount)]);
         engine_.setStepNo(steps_.next);
     } else if (step == steps_.clock) {
         engine_.setStepNo(steps_.next);
@@ -71,7 +71,7 @@ void FamilyRead::onRecord(const RxCollector& reply)
 {
     TextGrid& grid = data_.familyGrid(family_);
     auto record = decodeFamilyRecord(family_, reply.data(), reply.length(), engine_.now().date().year(),
-                                     engine_.streets(), engine_.dbNames(), &formats_);
+                                     engine_.streets(), engine_.dbNames());
     if (!record) {
         // A reply without a record ends the read.
         engine_.setStepNo(StepVersion);
@@ -79,7 +79,7 @@ void FamilyRead::onRecord(const RxCollector& reply)
         return;
     }
     data_.changeHeader([&](HeaderPanel& h) { h.gridCounts[size_t(family_)] = QString::number(grid.recordCount() + 1); });
-    grid.appendRecord(record->cells);
+    grid.appendReading(std::move(record->reading), formats_);
     for (const QString& number : record->invalidDates)
         engine_.prompter().error(QStringLiteral("Некорректные данные"),
                                  QStringLiteral("Некорректное время для счетчика ") + number + QStringLiteral("."));

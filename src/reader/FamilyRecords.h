@@ -1,21 +1,17 @@
 #pragma once
-// Decoding of the meter records of the six families into the cells of their reader-data grids.
+// Decoding of the meter records of the six families into the readings their grids show.
 // The decoders are total functions of the record bytes: any byte values give a row, and no byte
 // past the record's length is read.
 #include "common/Families.h"
+#include "common/Reading.h"
 #include "reader/Databases.h"
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-namespace tk::regional {
-class Formats;
-}
 
 namespace tk::reader {
 
@@ -34,13 +30,8 @@ QDate recordDate(uint8_t dayByte, uint8_t monthByte, int currentYear);
 // number, 65-255 the character of that Windows-1251 code.
 QString houseText(int number, uint8_t suffix);
 
-// Columns of the route name and of the status in a family's grid; -1 where the family has none.
-int routeColumn(Family f);
-int statusColumn(Family f);
-int numberColumn(Family f);
-
 struct FamilyRecord {
-    QStringList cells;
+    Reading reading; // the grid's texts are made from it (common/Reading.h)
     // The meter numbers of dates that did not form a calendar date (their cells stay empty).
     std::vector<QString> invalidDates;
     // >= 0: the route column waits for the name of this database, which the cache lacks.
@@ -48,10 +39,7 @@ struct FamilyRecord {
 };
 
 // frame is the whole reply, length its L. nullopt when L is none of the family's lengths.
-// formats: the regional formats to write with (a read passes one for all its records); nullptr
-// takes the locale in force.
 std::optional<FamilyRecord> decodeFamilyRecord(Family f, const uint8_t* frame, int length, int currentYear,
-                                               const StreetList& streets, const DbNames& dbNames,
-                                               const regional::Formats* formats = nullptr);
+                                               const StreetList& streets, const DbNames& dbNames);
 
 } // namespace tk::reader

@@ -1,6 +1,7 @@
 #include "reader/ReaderLists.h"
 
 #include "common/Bcd.h"
+#include "common/Reading.h"
 #include "reader/Bytes.h"
 #include "common/Cp1251.h"
 #include "common/Regional.h"
@@ -48,15 +49,14 @@ int meterNumber(const uint8_t* bcd)
     return BcdToByte(bcd[0]) * 10000 + BcdToByte(bcd[1]) * 100 + BcdToByte(bcd[2]);
 }
 
+int shownMeterNumber(const uint8_t* bcd)
+{
+    return meterNumber(bcd) % 1000000;
+}
+
 QString meterNumberText(const uint8_t* bcd)
 {
-    // Two decimal digits a byte, as BcdToByte reads them (a nibble above 9 gives 10..15 and so
-    // carries into the digit before, exactly as the number does).
-    int n = meterNumber(bcd);
-    QString s(6, QLatin1Char('0'));
-    for (int i = 5; i >= 0 && n > 0; --i, n /= 10)
-        s[i] = QChar(u'0' + char16_t(n % 10));
-    return s;
+    return sixDigits(shownMeterNumber(bcd));
 }
 
 std::optional<QStringList> decodeJournalRecord(const uint8_t* frame, int length, RepeatSuppression& repeat)

@@ -12,6 +12,9 @@ namespace tk::reader {
 QString meterTypeName(int code);
 // Three BCD bytes, most significant pair first, as a number and as six digits with zeros.
 int meterNumber(const uint8_t* bcd);
+// The number as its six digits show it: BcdToByte reads a nibble above 9 as 10..15, which carries
+// into the digit before, and a seventh digit so made is not shown.
+int shownMeterNumber(const uint8_t* bcd);
 QString meterNumberText(const uint8_t* bcd);
 
 // Consecutive records of one meter show its number and type only once.

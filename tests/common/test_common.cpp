@@ -1,4 +1,5 @@
 #include "common/Cp1251.h"
+#include "common/Error.h"
 #include "common/FontScale.h"
 #include "common/HelpFile.h"
 #include "common/Regional.h"
@@ -60,6 +61,42 @@ TEST(TextGrid, LastRowIsAlwaysEmpty)
     g.removeRecord(1);
     EXPECT_EQ("y", g.cell(1, 0).toStdString());
     g.clear();
+    EXPECT_EQ(2, g.rowCount());
+}
+
+TEST(TextGrid, ARecordsReadingGoesWithItsTextsWhenRowsAreNamedRemovedOrCleared)
+{
+    const regional::Formats formats;
+    TextGrid g(QStringList(18, "t"));
+    int changed = -1;
+    TextGrid::Observer o;
+    o.cellChanged = [&](int row, int col) { changed = row * 100 + col; };
+    g.setObserver(o);
+    for (int n = 1; n <= 3; ++n) {
+        MeterReading m;
+        m.number = n;
+        m.status = 0;
+        g.appendReading(m, formats);
+    }
+    g.appendRecord({"text"});
+    EXPECT_EQ(nullptr, g.reading(4)) << "a record of text only";
+    EXPECT_EQ(nullptr, g.reading(5)) << "the last row";
+
+    g.nameRoute(3, "Центр");
+    EXPECT_EQ("Центр", g.cell(3, 17).toStdString());
+    EXPECT_EQ("Центр", g.meterReading(3)->route.toStdString());
+    EXPECT_EQ(317, changed) << "the view hears of it";
+    EXPECT_THROW(g.nameRoute(4, "Центр"), Error);
+
+    g.removeRecord(2);
+    ASSERT_EQ(3, g.recordCount());
+    for (const auto& [row, number] : {std::pair{1, 1}, std::pair{2, 3}}) {
+        EXPECT_EQ(QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')), g.cell(row, 3));
+        EXPECT_EQ(number, g.meterReading(row)->number);
+    }
+    EXPECT_EQ("Центр", g.meterReading(2)->route.toStdString());
+    g.clear();
+    EXPECT_EQ(nullptr, g.reading(1));
     EXPECT_EQ(2, g.rowCount());
 }
 

@@ -1,8 +1,10 @@
 // Grids to .xlsx: the file read back by an independent reader, the naming, the opener, errors.
 #include "ExportTestSupport.h"
 #include "ProcessLocale.h"
+#include "Readings.h"
 
 #include "common/Error.h"
+#include "common/Regional.h"
 #include "common/TextList.h"
 #include "common/TextListModel.h"
 #include "common/ToExcel.h"
@@ -60,6 +62,46 @@ TEST(ToExcel, TitleAloneInA1ThenTheGridWithNumbersWhereTheWholeTextIsOne)
               rows[2].toArray())
         << "a number longer than a double keeps stays text";
     EXPECT_EQ((QJsonArray{number(7), {}, text("1 234"), number(-0.25), number(1000), text("инф")}), rows[3].toArray());
+}
+
+TEST(ToExcel, AReaderGridsNumbersComeFromItsReadingsAndItsNamesGoByTheirText)
+{
+    // The same readings under a decimal comma and a decimal point: the cells keep the rule on the
+    // text (numbers where the text is one) without the texts being read back.
+    for (const QLocale& l : {kRussian, kEnglish}) {
+        const PinnedLocale pinned(l);
+        SCOPED_TRACE(l.name().toStdString());
+        ExportPlace place;
+        MeterReading telv1 = test::singleRegisterReading(42, QDate(2024, 3, 5), test::clockAt(8, 5), 402000); // 100,500
+        telv1.house = "12"; // a house number alone is a number, as its text is one
+        telv1.route = "7";
+        MeterReading telv2 = test::threeTariffReading(43, QDate(), {0x1A, 0x05, 0}); // no date, a damaged hour byte
+        telv2.house = "12/2";
+        SensorReading zkv;
+        zkv.number = 1234;
+        zkv.first = {QDate(2006, 6, 15), {0x10, 0x20, 0x30}};
+        zkv.initialReading = 4294967295LL;
+        zkv.channels = std::array<int, 4>{1, 2, 3, 4};
+
+        QStringList titles;
+        for (int c = 0; c < 18; ++c)
+            titles << QString::number(c);
+        const TextGrid grid = test::readingGrid(titles, {telv1, telv2, zkv});
+        const QJsonArray rows = readSheet(GridToExcel(grid, "05.03.2024"));
+        ASSERT_EQ(5, rows.size());
+        const QString date = regional::shortDate(QDate(2024, 3, 5));
+        EXPECT_EQ((QJsonArray{{}, {}, number(12), number(42), text(date), text("08:05"), {}, number(100.5), number(7),
+                              {}, {}, {}, {}, {}, {}, {}, {}, {}}),
+                  rows[2].toArray());
+        EXPECT_EQ((QJsonArray{number(123), text("ЛЕНИНА"), text("12/2"), number(43), {}, text("1A:05"), number(4),
+                              number(100), number(200), number(300), number(90), number(190), number(290), number(17),
+                              text("1234:05"), number(2), number(-5), text("Центр")}),
+                  rows[3].toArray());
+        EXPECT_EQ((QJsonArray{number(1234), text(regional::shortDate(QDate(2006, 6, 15)) + " 10:20:30"), {},
+                              number(4294967295.0), number(0), {}, {}, {}, number(1), number(2), number(3), number(4),
+                              {}, {}, {}, {}, {}, {}}),
+                  rows[4].toArray());
+    }
 }
 
 #ifdef Q_OS_UNIX

@@ -3,7 +3,6 @@
 // the same readings in the local-table grid; and the demo reader written over the demo tables.
 #include "ManagerOnSim.h"
 #include "WindowParts.h"
-#include "store/reading/CellText.h"
 #include "reader/Engine.h"
 #include "manager/PanelStatusBar.h"
 #include "store/dbf/Restructure.h"
@@ -51,6 +50,7 @@ TEST(StoreEndToEnd, ReadingsWrittenFromTheReaderAreInTheTableAfterARestart)
     ScriptedPrompter prompter;
     QStringList readRows;
     std::vector<QStringList> gridRows;
+    std::vector<int> workMinutes;
     {
         manager::StartupOptions options;
         options.arguments = {"Vormer_2005", "--port", sim.pty(), "--connect"};
@@ -82,6 +82,7 @@ TEST(StoreEndToEnd, ReadingsWrittenFromTheReaderAreInTheTableAfterARestart)
             for (int c = 0; c < grid.columnCount(); ++c)
                 cells << grid.cell(r, c);
             gridRows.push_back(cells);
+            workMinutes.push_back(grid.meterReading(r)->workMinutes);
         }
         const QAbstractItemModel* shown = tk::test::tableGridOf(w, int(1))->model();
         ASSERT_EQ(2, shown->rowCount());
@@ -103,7 +104,10 @@ TEST(StoreEndToEnd, ReadingsWrittenFromTheReaderAreInTheTableAfterARestart)
         for (int c : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16})
             EXPECT_EQ(g[c].toStdString(), row[c].toStdString()) << "row " << r << " column " << c;
         EXPECT_EQ(QString::number(g[3].toInt()).toStdString(), row[3].toStdString());
-        EXPECT_EQ(QString::number(*store::workMinutesOf(g[14])).toStdString(), row[14].toStdString());
+        EXPECT_EQ(QString::number(workMinutes[size_t(r)]).toStdString(), row[14].toStdString());
+        const int m = workMinutes[size_t(r)];
+        EXPECT_EQ(QStringLiteral("%1:%2").arg(m / 60).arg(m % 60, 2, 10, QLatin1Char('0')).toStdString(), g[14].toStdString())
+            << "the grid shows those minutes";
     }
     EXPECT_TRUE(prompter.allAnswered());
 }

@@ -3,6 +3,7 @@
 #include "BuiltAddOns.h"
 #include "ManagerTestSupport.h"
 #include "PgServer.h"
+#include "Readings.h"
 #include "ScriptedPrompter.h"
 #include "WindowParts.h"
 
@@ -81,9 +82,10 @@ protected:
         options.addOns = &test::builtAddOns();
         window_ = std::make_unique<manager::TFormVorm>(&prompter_, options);
         window_->show();
-        window_->readerData().familyGrid(Family::Vakl4).appendRecord(
-            {"1", "ЛЕНИНА", "12", "000042", QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat), "12:30",
-             "32", "100", "200", "0", "0", "0", "0", "17", "1:05", "0", "0", "Центр"});
+        MeterReading m = test::threeTariffReading(42, QDate(2024, 3, 5), test::clockAt(12, 30), Family::Vakl4);
+        m.status = 32;
+        m.registers = {100, 200, 0, 0, 0, 0};
+        window_->readerData().familyGrid(Family::Vakl4).appendReading(m, regional::Formats());
         emit window_->engine().exchangeActionsEnabled();
     }
     QAction* exportVakl() const { return window_->action(QStringLiteral("ActionDbVakl")); }

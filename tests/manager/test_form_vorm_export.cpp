@@ -5,6 +5,7 @@
 #include "BuiltAddOns.h"
 #include "ExportTestSupport.h"
 #include "ManagerTestSupport.h"
+#include "Readings.h"
 #include "ScriptedPrompter.h"
 
 #include "common/Cp1251.h"
@@ -41,14 +42,22 @@ namespace {
 
 const QString kTitle = QStringLiteral("ТК4718ЕН-менеджер");
 
-// One reading of a three-tariff family and how each cell must arrive in the sheet.
-const QStringList kReading = {"1234567890", "ЛЕНИНА", "12/2", "000042", "05.03.2024", "12:30", "4", "100,5", "200",
+// One reading of a three-tariff family, the texts its grid row shows and how each cell must arrive
+// in the sheet.
+MeterReading reading(Family family)
+{
+    MeterReading m = test::threeTariffReading(42, QDate(2024, 3, 5), test::clockAt(12, 30), family);
+    m.account = 1234567890;
+    m.house = "12/2";
+    return m;
+}
+const QStringList kReading = {"1234567890", "ЛЕНИНА", "12/2", "000042", "05.03.2024", "12:30", "4", "100", "200",
                               "300", "90", "190", "290", "17", "1234:05", "2", "-5", "Центр"};
 QJsonArray readingInSheet()
 {
     using test::number, test::text;
     return {number(1234567890), text("ЛЕНИНА"), text("12/2"), number(42), text("05.03.2024"), text("12:30"),
-            number(4), number(100.5), number(200), number(300), number(90), number(190), number(290), number(17),
+            number(4), number(100), number(200), number(300), number(90), number(190), number(290), number(17),
             text("1234:05"), number(2), number(-5), text("Центр")};
 }
 
@@ -133,8 +142,10 @@ TEST_F(FormVormExport, ExportsAreOfferedByWhatTheirGridHoldsAndWhetherASpreadshe
 TEST_F(FormVormExport, AFamilySpreadsheetIsItsGridUnderTodaysShortDate)
 {
     start();
-    grid(Family::VaklDr).appendRecord(kReading);
-    grid(Family::Telv2).appendRecord({"1"}); // another family's grid stays out of it
+    grid(Family::VaklDr).appendReading(reading(Family::VaklDr), regional::Formats());
+    for (int c = 0; c < kReading.size(); ++c)
+        ASSERT_EQ(kReading[c], grid(Family::VaklDr).cell(1, c)) << c;
+    grid(Family::Telv2).appendReading(reading(Family::Telv2), regional::Formats()); // another family's grid stays out of it
     exchangeEnded();
     const QDate before = QDate::currentDate();
     action("ActionExportVaklDr")->trigger();

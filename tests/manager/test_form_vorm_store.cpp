@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "ExportTestSupport.h"
 #include "ManagerTestSupport.h"
+#include "Readings.h"
 #include "ScriptedPrompter.h"
 
 #include "store/dbf/DbfFile.h"
@@ -63,10 +64,10 @@ int persWidth(const QString& path)
     return f.schema().fields.at(0).width;
 }
 
-QStringList telv2Cells(const QString& number, const QString& date, const QString& time)
+// A ТЕЛВ-2 reading as a read leaves it in the grid.
+void appendTelv2(tk::TextGrid& grid, int number, const QDate& date)
 {
-    return {"123", "ЛЕНИНА", "12А", number, date, time, "4", "100", "200", "300", "90", "190", "290", "17",
-            "1234:05", "2", "-5", "Центр"};
+    grid.appendReading(tk::test::threeTariffReading(number, date, tk::test::clockAt(9, 30)), tk::regional::Formats());
 }
 
 class FormVormStore : public ::testing::Test {
@@ -154,10 +155,9 @@ TEST_F(FormVormStore, AMissingTableLeavesItsViewEmptyAndTheStartGoesOn)
 TEST_F(FormVormStore, WriteRunsTheGaugeOverTheRecordsAndShowsTheNewCount)
 {
     start();
-    grid(Family::Telv2).appendRecord(telv2Cells("000042", "10.01.2025", "09:30"));
-    QStringList bad = telv2Cells("000043", "", "09:30");
-    grid(Family::Telv2).appendRecord(bad);
-    grid(Family::Telv2).appendRecord(telv2Cells("000044", "10.01.2025", "09:30"));
+    appendTelv2(grid(Family::Telv2), 42, QDate(2025, 1, 10));
+    appendTelv2(grid(Family::Telv2), 43, QDate()); // its date bytes formed no date
+    appendTelv2(grid(Family::Telv2), 44, QDate(2025, 1, 10));
     window_->EnableExchangeActions();
     ASSERT_TRUE(action("ActionWrite_2")->isEnabled());
 
@@ -277,7 +277,7 @@ TEST_F(FormVormStore, DeleteKeyRemovesTheSelectedRecordAfterTheQuestion)
         SCOPED_TRACE(testing::Message() << c.records << " records, row " << c.viewRow);
         grid(Family::Telv2).clear();
         for (int i = 1; i <= c.records; ++i)
-            grid(Family::Telv2).appendRecord(telv2Cells(QString::number(i), "01.01.2025", "10:00"));
+            appendTelv2(grid(Family::Telv2), i, QDate(2025, 1, 1));
         tk::test::familyStatusBarOf(*window_, int(1))->setPanelText(0, QString::number(c.records));
         view->setCurrentIndex(view->model()->index(c.viewRow, 3));
         if (c.asked)
@@ -285,8 +285,10 @@ TEST_F(FormVormStore, DeleteKeyRemovesTheSelectedRecordAfterTheQuestion)
         QTest::keyClick(view, Qt::Key_Delete);
         EXPECT_TRUE(prompter_.allAnswered());
         QStringList left;
-        for (int r = 1; r <= grid(Family::Telv2).recordCount(); ++r)
-            left << grid(Family::Telv2).cell(r, 3);
+        for (int r = 1; r <= grid(Family::Telv2).recordCount(); ++r) {
+            left << QString::number(grid(Family::Telv2).cell(r, 3).toInt());
+            EXPECT_EQ(left.back().toInt(), grid(Family::Telv2).meterReading(r)->number) << "the reading goes with its texts";
+        }
         EXPECT_EQ(c.left, left);
         EXPECT_EQ(c.left.size() + 2, grid(Family::Telv2).rowCount());
         EXPECT_EQ(str(QString::number(c.records)), str(panel(Family::Telv2, 0))) << "the count is not updated";

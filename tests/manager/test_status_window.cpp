@@ -2,6 +2,7 @@
 // double-click on a status cell, and a local-table row.
 #include "WindowParts.h"
 #include "ManagerTestSupport.h"
+#include "Readings.h"
 #include "ScriptedPrompter.h"
 
 #include "reader/Engine.h"
@@ -150,16 +151,23 @@ protected:
         EXPECT_TRUE(prompter_.allAnswered());
     }
 
-    // Records whose status column holds the given texts; the column before it holds a number too.
-    QTableView* gridWithStatuses(Family f, const QStringList& statuses)
+    // Readings with the given statuses (none: the reading carries no status); the column before the
+    // status shows a number too. A ЖКВ grid gets sensor readings.
+    QTableView* gridWithStatuses(Family f, const std::vector<std::optional<int>>& statuses)
     {
         tk::TextGrid& grid = window_->readerData().familyGrid(f);
-        for (const QString& s : statuses) {
-            QStringList cells;
-            for (int c = 0; c < grid.columnCount(); ++c)
-                cells << QStringLiteral("150");
-            cells[6] = s;
-            grid.appendRecord(cells);
+        const tk::regional::Formats formats;
+        for (const std::optional<int>& s : statuses) {
+            if (f == Family::Zkv) {
+                tk::SensorReading sensor;
+                sensor.number = 150;
+                sensor.lastSession = 150;
+                grid.appendReading(sensor, formats);
+                continue;
+            }
+            tk::MeterReading m = tk::test::threeTariffReading(150, QDate(2025, 1, 1), tk::test::clockAt(15, 0), f);
+            m.status = s;
+            grid.appendReading(m, formats);
         }
         tk::test::part<QTabWidget>(*window_, "PageControl1")->setCurrentIndex(tk::familyInfo(f).tab);
         window_->show();
@@ -197,7 +205,7 @@ protected:
 
 TEST_F(FormVormStatus, TooltipOnlyOverAPositiveStatusCell)
 {
-    QTableView* grid = gridWithStatuses(Family::Telv2, {"72", "0", "abc", "-4"});
+    QTableView* grid = gridWithStatuses(Family::Telv2, {72, 0, std::nullopt});
     const QString decoded = T1 + "\nНет связи с ЖКВ.";
     EXPECT_EQ(str(decoded), str(hover(grid, 0, 6)));
     EXPECT_FALSE(status_->isVisible()) << "the tooltip leaves the window as it is";
@@ -213,8 +221,8 @@ TEST_F(FormVormStatus, TooltipOnlyOverAPositiveStatusCell)
     struct Cell {
         int row, col;
     };
-    // Not the status column; 0 (which model 0 would explain); no number; below 0; the empty last row.
-    for (const Cell c : {Cell{0, 5}, Cell{1, 6}, Cell{2, 6}, Cell{3, 6}, Cell{4, 6}}) {
+    // Not the status column; 0 (which model 0 would explain); no status; the empty last row.
+    for (const Cell c : {Cell{0, 5}, Cell{1, 6}, Cell{2, 6}, Cell{3, 6}}) {
         EXPECT_EQ("", str(hover(grid, c.row, c.col))) << c.row << "," << c.col;
         EXPECT_EQ(72, status_->SpinStatus->value()) << c.row << "," << c.col;
     }
@@ -227,14 +235,14 @@ TEST_F(FormVormStatus, EachGridCarriesItsStatusColumnAndModel)
         Family family;
         int link, model;
     };
-    QTableView* zkv = gridWithStatuses(Family::Zkv, {"150"});
+    QTableView* zkv = gridWithStatuses(Family::Zkv, {150});
     EXPECT_FALSE(zkv->property("statusLink").isValid());
     EXPECT_EQ("", str(hover(zkv, 0, 6)));
     EXPECT_EQ(-1, status_->ComboModel->currentIndex()) << "the ЖКВ grid has no link";
 
     for (const Link l : {Link{Family::Telv1, 102, 3}, Link{Family::Telv2, 6, 0}, Link{Family::Vakl4, 38, 1},
                          Link{Family::VaklDr, 134, 4}, Link{Family::VaklPdr, 166, 5}}) {
-        QTableView* grid = gridWithStatuses(l.family, {"150"});
+        QTableView* grid = gridWithStatuses(l.family, {150});
         EXPECT_EQ(l.link, grid->property("statusLink").toInt()) << int(l.family);
         const QString tip = hover(grid, 0, 6);
         EXPECT_EQ(l.model, status_->ComboModel->currentIndex()) << int(l.family);
@@ -244,7 +252,7 @@ TEST_F(FormVormStatus, EachGridCarriesItsStatusColumnAndModel)
 
 TEST_F(FormVormStatus, DoubleClickOnAPositiveStatusCellOpensTheWindow)
 {
-    QTableView* grid = gridWithStatuses(Family::VaklDr, {"0", "150"});
+    QTableView* grid = gridWithStatuses(Family::VaklDr, {0, 150});
     doubleClick(grid, 0, 6);
     doubleClick(grid, 1, 5);
     EXPECT_FALSE(status_->isVisible()) << "a 0 and a cell outside the status column open nothing";

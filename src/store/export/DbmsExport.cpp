@@ -3,7 +3,6 @@
 #include "common/AddOns.h"
 #include "common/Error.h"
 #include "common/Prompter.h"
-#include "common/Regional.h"
 #include "store/export/DbmsConnection.h"
 
 #include <QDateTime>
@@ -26,16 +25,9 @@ const QString kQueryMetering = QStringLiteral(
 
 namespace {
 
-// Grid columns of a family record.
-constexpr int kMeterNumber = 3;
+// Grid columns the messages about a record name.
 constexpr int kDate = 4;
 constexpr int kTime = 5;
-constexpr int kStatus = 6;
-constexpr int kFirstRegister = 7;
-constexpr int kCheckSum = 13;
-constexpr int kWorkTime = 14;
-constexpr int kCorrections = 15;
-constexpr int kDifference = 16;
 
 // Bits 5 and 6 of the status: the meter's clock cannot date the billing-date registers.
 constexpr int kClockBits = 0x60;
@@ -51,6 +43,7 @@ constexpr UnitType kUnitTypes[] = {
     {Family::Telv1, 36}, {Family::Telv2, 32}, {Family::Vakl4, 33}, {Family::VaklDr, 34}, {Family::VaklPdr, 35},
 };
 
+// The meter number the database holds for a unit, as text.
 std::optional<int> integerOf(const QString& text)
 {
     bool ok = false;
@@ -66,55 +59,39 @@ QDateTime wallClock(QDate date, QTime time)
     return QDateTime(date, time, Qt::UTC);
 }
 
-// The cell of a record, with the column's title for a message when it does not convert.
-class RecordCells {
+// A record of the grid: its values come from its reading; a message about one quotes its cell
+// under the column's title.
+class Record {
 public:
-    RecordCells(const TextGrid& grid, int row) : grid_(grid), row_(row) {}
-
-    QString text(int col) const { return grid_.cell(row_, col); }
-
-    int integer(int col) const
+    Record(const TextGrid& grid, int row) : grid_(grid), row_(row), reading_(grid.meterReading(row))
     {
-        if (auto v = integerOf(text(col)))
-            return *v;
-        throw bad(col, QStringLiteral("не целое число"));
+        if (!reading_)
+            throw Error(QStringLiteral("строка %1: не показания счетчика").arg(row));
     }
-    double number(int col) const
-    {
-        if (auto v = regional::parseNumber(text(col)))
-            return *v;
-        throw bad(col, QStringLiteral("не число"));
-    }
+
+    const MeterReading& reading() const { return *reading_; }
+
     QDateTime dateTime() const
     {
-        const auto d = regional::parseShortDate(text(kDate));
-        if (!d)
+        if (!reading_->date.isValid())
             throw bad(kDate, QStringLiteral("не дата"));
-        const auto t = regional::parseTime(text(kTime));
-        if (!t)
+        const QTime time = reading_->time.time();
+        if (!time.isValid())
             throw bad(kTime, QStringLiteral("не время"));
-        return wallClock(*d, *t);
-    }
-    // "H:MM": the hours before the last three characters, the minutes in the last two.
-    int workMinutes() const
-    {
-        const QString t = text(kWorkTime);
-        const auto hours = t.size() >= 3 ? integerOf(t.left(t.size() - 3)) : std::nullopt;
-        const auto minutes = t.size() >= 3 ? integerOf(t.right(2)) : std::nullopt;
-        if (!hours || !minutes)
-            throw bad(kWorkTime, QStringLiteral("не время работы Ч:ММ"));
-        return *hours * 60 + *minutes;
+        return wallClock(reading_->date, time);
     }
 
 private:
     Error bad(int col, const QString& what) const
     {
         const QString title = grid_.cell(0, col);
-        return Error(QStringLiteral("%1: «%2» — %3").arg(title.isEmpty() ? QString::number(col) : title, text(col), what));
+        return Error(QStringLiteral("%1: «%2» — %3")
+                         .arg(title.isEmpty() ? QString::number(col) : title, grid_.cell(row_, col), what));
     }
 
     const TextGrid& grid_;
     int row_;
+    const MeterReading* reading_;
 };
 
 double dayCount(const QDateTime& at)
@@ -199,11 +176,11 @@ DbmsExportOutcome directRoad(Family family, const TextGrid& grid, DbmsConnection
             if (!accounts.exec())
                 throw Error(errorText(accounts));
 
-            // The first record of each meter number; records whose number is not one never match.
+            // The first record of each meter number; rows that show no meter reading never match.
             QHash<int, int> firstRow;
             for (int row = grid.rowCount() - 2; row >= 1; --row)
-                if (const auto n = integerOf(grid.cell(row, kMeterNumber)))
-                    firstRow.insert(*n, row);
+                if (const MeterReading* m = grid.meterReading(row))
+                    firstRow.insert(m->number, row);
 
             QSqlQuery insert(db);
             if (!insert.prepare(kQueryMetering))
@@ -236,19 +213,20 @@ DbmsExportOutcome directRoad(Family family, const TextGrid& grid, DbmsConnection
                 const auto found = number ? firstRow.constFind(*number) : firstRow.constEnd();
                 if (found == firstRow.constEnd())
                     continue;
-                const RecordCells cells(grid, *found);
+                const Record record(grid, *found);
+                const MeterReading& m = record.reading();
                 const QVariant account = accounts.value(0);
                 const QVariant unit = accounts.value(1);
-                const QDateTime at = cells.dateTime();
+                const QDateTime at = record.dateTime();
                 if (family == Family::Telv1) {
-                    put(account, unit, at, 1, cells.number(kFirstRegister));
+                    put(account, unit, at, 1, m.reading());
                 } else {
-                    const int status = cells.integer(kStatus);
+                    const int status = m.status.value_or(0);
                     const QDateTime billingDate = wallClock(QDate(at.date().year(), at.date().month(), 1), QTime(0, 0));
                     for (int i = 0; i < kRowsPerRecord; ++i) {
                         if (i >= 3 && (status & kClockBits))
                             continue;
-                        const double w = regional::parseNumber(cells.text(kFirstRegister + i)).value_or(0);
+                        const double w = double(m.registers[size_t(i)]);
                         if (w > 0)
                             put(account, unit, i < 3 ? at : billingDate, i % 3 + 1, w);
                     }
@@ -290,23 +268,25 @@ int dbmsUnitType(Family family)
 
 addons::DbReading dbReadingOfRow(Family family, const TextGrid& grid, int row)
 {
-    const RecordCells cells(grid, row);
+    const Record record(grid, row);
+    const MeterReading& m = record.reading();
     addons::DbReading r;
     r.kind = familyInfo(family).exportCode;
-    r.meterNumber = cells.integer(kMeterNumber);
-    r.dateTime = dayCount(cells.dateTime());
-    r.tariffs[0] = cells.number(kFirstRegister);
-    if (family == Family::Telv1)
+    r.meterNumber = m.number;
+    r.dateTime = dayCount(record.dateTime());
+    if (family == Family::Telv1) {
+        r.tariffs[0] = m.reading();
         return r;
-    r.status = cells.integer(kStatus);
-    r.checkSum = cells.integer(kCheckSum);
-    r.runMinutes = cells.workMinutes();
-    r.corrections = cells.integer(kCorrections);
-    r.difference = cells.integer(kDifference);
-    r.tariffs[1] = cells.number(kFirstRegister + 1);
-    r.tariffs[2] = cells.number(kFirstRegister + 2);
-    for (int i = 0; i < 3; ++i)
-        r.billing[i] = cells.number(kFirstRegister + 3 + i);
+    }
+    r.status = m.status.value_or(0);
+    r.checkSum = m.checkSum;
+    r.runMinutes = m.workMinutes;
+    r.corrections = m.corrections;
+    r.difference = m.difference;
+    for (int i = 0; i < 3; ++i) {
+        r.tariffs[i] = double(m.registers[size_t(i)]);
+        r.billing[i] = double(m.registers[size_t(3 + i)]);
+    }
     return r;
 }
 

@@ -29,8 +29,8 @@ int dbmsUnitType(Family family);
 extern const QString kQueryAccount;
 extern const QString kQueryMetering;
 
-// One grid record as WriteToDb takes it. Error naming the cell that does not convert. ТЕЛВ-1
-// records carry no status (their cell is empty): the add-on receives 0.
+// One grid record as WriteToDb takes it, from the reading the row shows. Error naming the cell when
+// the record's date or time of day is none. ТЕЛВ-1 records carry no status: the add-on receives 0.
 addons::DbReading dbReadingOfRow(Family family, const TextGrid& grid, int row);
 
 // Shows the login dialog modally; it connects the connection itself when the user gets in.

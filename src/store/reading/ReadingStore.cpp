@@ -1,6 +1,5 @@
 #include "store/reading/ReadingStore.h"
 
-#include "store/reading/CellText.h"
 #include "common/Error.h"
 #include "store/dbf/LocalSql.h"
 #include "common/Prompter.h"
@@ -15,85 +14,78 @@
 namespace tk::store {
 namespace {
 
-// Grid columns of the record cells the tables store.
-enum Col { Pers, Street, House, Number, Date, Time, Status, Meas1 };
-constexpr int kWorkTimeCol = 14;
+// Grid columns named in the messages about a record.
+enum Col { Number = 3, Date = 4, Time = 5 };
 
-const char* const kRegisters[] = {"meas_1", "meas_2", "meas_3", "meas_1_1", "meas_2_1", "meas_3_1", "check_sum"};
+const char* const kRegisters[] = {"meas_1", "meas_2", "meas_3", "meas_1_1", "meas_2_1", "meas_3_1"};
 
+// A record row of the grid: the values come from its reading, the messages quote its cells.
 class RowReader {
 public:
-    RowReader(const TextGrid& g, int row) : g_(g), row_(row) {}
+    RowReader(const TextGrid& g, int row) : g_(g), row_(row), reading_(g.meterReading(row))
+    {
+        if (!reading_)
+            throw Error(QStringLiteral("строка %1: не показания счетчика").arg(row));
+    }
 
+    const MeterReading& reading() const { return *reading_; }
     QString cell(int c) const { return g_.cell(row_, c); }
 
     Error problem(int c, const QString& what) const
     {
         return Error(QStringLiteral("строка %1, «%2»: «%3» — %4").arg(row_).arg(g_.cell(0, c), cell(c), what));
     }
-    // Bound as floating point, as every number of the statements.
-    double integer(int c) const
+    QDate date() const
     {
-        const auto v = integerOf(cell(c));
-        if (!v)
-            throw problem(c, QStringLiteral("не целое число"));
-        return double(*v);
+        if (!reading_->date.isValid())
+            throw problem(Date, QStringLiteral("не дата (формат %1)").arg(regional::shortDateFormat()));
+        return reading_->date;
     }
-    QDate date(int c) const
+    QTime time() const
     {
-        const auto v = dateOf(cell(c));
-        if (!v)
-            throw problem(c, QStringLiteral("не дата (формат %1)").arg(regional::shortDateFormat()));
-        return *v;
-    }
-    QTime time(int c) const
-    {
-        const auto v = timeOf(cell(c));
-        if (!v)
-            throw problem(c, QStringLiteral("не время суток"));
-        return *v;
+        const QTime t = reading_->time.time();
+        if (!t.isValid())
+            throw problem(Time, QStringLiteral("не время суток"));
+        return t;
     }
 
 private:
     const TextGrid& g_;
     int row_;
+    const MeterReading* reading_;
 };
 
-// All parameters of the insert and the update statement from one record row.
+// All parameters of the insert and the update statement from one record row. Every number is
+// bound as floating point, as the statements have always taken them.
 Params rowParams(const ReadingTable& t, const RowReader& r)
 {
+    const MeterReading& m = r.reading();
     Params p;
-    // An account that is not a number (an empty cell above all) is stored blank.
-    if (const auto pers = integerOf(r.cell(Pers)))
-        p.real(QStringLiteral("pers"), double(*pers));
+    // A record without an account is stored blank.
+    if (m.account > 0)
+        p.real(QStringLiteral("pers"), double(m.account));
     else
         p.null(QStringLiteral("pers"));
-    p.text(QStringLiteral("street"), r.cell(Street));
-    p.text(QStringLiteral("house"), r.cell(House));
-    p.real(QStringLiteral("number"), r.integer(Number));
-    p.date(QStringLiteral("date_meas"), r.date(Date));
-    p.text(QStringLiteral("time_meas"), r.cell(Time));
+    p.text(QStringLiteral("street"), m.street);
+    p.text(QStringLiteral("house"), m.house);
+    p.real(QStringLiteral("number"), m.number);
+    p.date(QStringLiteral("date_meas"), r.date());
+    p.text(QStringLiteral("time_meas"), clockText(m.time));
+    // ТЕЛВ-1 readings carry no status.
+    if (m.status)
+        p.real(QStringLiteral("status"), *m.status);
+    else
+        p.null(QStringLiteral("status"));
     if (t.singleRegister) {
-        // ТЕЛВ-1 readings carry no status; the reading has three decimals.
-        if (const auto s = integerOf(r.cell(Status)))
-            p.real(QStringLiteral("status"), double(*s));
-        else
-            p.null(QStringLiteral("status"));
-        const auto reading = decimalOf(r.cell(Meas1));
-        if (!reading)
-            throw r.problem(Meas1, QStringLiteral("не число (десятичный разделитель «%1»)").arg(regional::decimalSeparator()));
-        p.real(QStringLiteral("meas_1"), *reading);
+        p.real(QStringLiteral("meas_1"), m.reading()); // three decimals, as shown
         return p;
     }
-    p.real(QStringLiteral("status"), r.integer(Status));
-    for (int i = 0; i < int(std::size(kRegisters)); ++i)
-        p.real(QString::fromLatin1(kRegisters[i]), r.integer(Meas1 + i));
-    const auto minutes = workMinutesOf(r.cell(kWorkTimeCol));
-    if (!minutes)
-        throw r.problem(kWorkTimeCol, QStringLiteral("не время работы вида Ч:ММ"));
-    p.real(QStringLiteral("work_time"), double(*minutes));
-    p.real(QStringLiteral("correct"), r.integer(kWorkTimeCol + 1));
-    p.real(QStringLiteral("delta"), r.integer(kWorkTimeCol + 2));
+    for (size_t i = 0; i < std::size(kRegisters); ++i)
+        p.real(QString::fromLatin1(kRegisters[i]), double(m.registers[i]));
+    p.real(QStringLiteral("check_sum"), m.checkSum);
+    p.real(QStringLiteral("work_time"), m.workMinutes);
+    p.real(QStringLiteral("correct"), m.corrections);
+    p.real(QStringLiteral("delta"), m.difference);
     return p;
 }
 
@@ -158,8 +150,8 @@ WriteSummary ReadingStore::write(Family family, const TextGrid& grid, Prompter& 
                 throw Error(missing);
             const RowReader r(grid, row);
             Params key;
-            key.real(QStringLiteral("number"), r.integer(Number));
-            key.date(QStringLiteral("date_meas"), r.date(Date));
+            key.real(QStringLiteral("number"), r.reading().number);
+            key.date(QStringLiteral("date_meas"), r.date());
             LocalSql& db = sql();
             const Rows stored = db.select(t.select, key);
             if (stored.isEmpty()) {
@@ -168,11 +160,11 @@ WriteSummary ReadingStore::write(Family family, const TextGrid& grid, Prompter& 
                 continue;
             }
             const QString storedText = stored.text(0, timeCol);
-            const auto storedTime = timeOf(storedText);
+            const auto storedTime = regional::parseTime(storedText);
             if (!storedTime)
                 throw Error(QStringLiteral("в %1 у счетчика %2 за %3 записано время «%4» — не время суток")
                                 .arg(t.fileName, r.cell(Number), r.cell(Date), storedText));
-            if (r.time(Time) > *storedTime) {
+            if (r.time() > *storedTime) {
                 db.execute(t.update, rowParams(t, r));
                 ++summary.replaced;
             } else {

@@ -4,6 +4,7 @@
 #include "BuiltAddOns.h"
 #include "ConfigHome.h"
 #include "PgServer.h"
+#include "Readings.h"
 #include "ScriptedPrompter.h"
 
 #include "common/AddOns.h"
@@ -48,23 +49,29 @@ QStringList titles(int n)
     return t;
 }
 
-// A three-tariff record: meter, date, time, status, the six registers.
-QStringList record(const QString& meter, const QString& date, const QString& time, const QString& status,
-                   const QStringList& registers)
+// A three-tariff reading: meter, date, time of day, status, the six registers.
+MeterReading record(int meter, const QDate& date, ClockBytes time, int status, const std::array<qint64, 6>& registers)
 {
-    QStringList cells{"1234567890", "ЛЕНИНА", "12", meter, date, time, status};
-    cells << registers;
-    cells << QStringList{"17", "1234:05", "2", "-5", "Центр"};
-    return cells;
+    MeterReading m = test::threeTariffReading(meter, date, time, Family::Vakl4);
+    m.account = 1234567890;
+    m.house = "12";
+    m.status = status;
+    m.registers = registers;
+    return m;
 }
 
-TextGrid vaklGrid(const std::vector<QStringList>& records)
+TextGrid vaklGrid(const std::vector<Reading>& records)
 {
-    TextGrid g(titles(18));
-    for (const QStringList& r : records)
-        g.appendRecord(r);
-    return g;
+    return test::readingGrid(titles(18), records);
 }
+
+// A ТЕЛВ-1 reading of 12,375.
+TextGrid telv1Grid(const QDate& date, ClockBytes time)
+{
+    return test::readingGrid(titles(9), {test::singleRegisterReading(7, date, time, 49500)});
+}
+
+using test::clockAt;
 
 // The stored DBMS login, as an earlier run left it.
 void storeLogin(const tk::test::ConfigHome& home, const QString& pass, const QString& user, const QString& db, const QString& key)
@@ -148,27 +155,25 @@ std::unique_ptr<PgServer> DbmsExport::server_;
 TEST_F(DbmsExport, EachReadingBecomesUpToSixRowsAndTheClockBitsDropTheBillingDateOnes)
 {
     struct Case {
-        const char* status;
+        int status;
         QStringList expected;
     };
     const QStringList atReading = {"7|2024-03-05 12:30:00|70|1|100", "7|2024-03-05 12:30:00|70|3|250"};
     const QStringList atBilling = {"7|2024-03-01 00:00:00|70|1|90", "7|2024-03-01 00:00:00|70|3|240"};
     const std::vector<Case> cases = {
-        {"0", atReading + atBilling},
-        {"16", atReading + atBilling}, // bit 4 is not a clock bit
-        {"32", atReading},
-        {"64", atReading},
-        {"96", atReading},
+        {0, atReading + atBilling},
+        {16, atReading + atBilling}, // bit 4 is not a clock bit
+        {32, atReading},
+        {64, atReading},
+        {96, atReading},
     };
     meters({{7, 70, "42", dbmsUnitType(Family::Vakl4)}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         server_->exec("DELETE FROM metering");
-        // 0 and below are not sent; a register that is not a number counts as 0.
-        const TextGrid grid = vaklGrid({record("000042", "05.03.2024", "12:30", c.status,
-                                               {"100", "0", "250,0", "90", "-3", "240"}),
-                                        record("000043", "05.03.2024", "12:30", c.status,
-                                               {"1", "1", "1", "1", "1", "1"})});
+        // Registers of 0 are not sent.
+        const TextGrid grid = vaklGrid({record(42, QDate(2024, 3, 5), clockAt(12, 30), c.status, {100, 0, 250, 90, 0, 240}),
+                                        record(43, QDate(2024, 3, 5), clockAt(12, 30), c.status, {1, 1, 1, 1, 1, 1})});
         expectDone(int(c.expected.size()), 0);
         const DbmsExportOutcome o = run(Family::Vakl4, grid);
         EXPECT_EQ(c.expected, metering());
@@ -190,7 +195,7 @@ TEST_F(DbmsExport, AReadingIsStoredAtItsWallClockTimeEvenWhenThePcsZoneSkipsThat
     ASSERT_FALSE(QDateTime(QDate(2026, 3, 29), QTime(2, 30)).isValid()) << "the zone has no summer time";
     meters({{7, 70, "42", dbmsUnitType(Family::Vakl4)}});
     expectDone(4, 0);
-    run(Family::Vakl4, vaklGrid({record("000042", "29.03.2026", "02:30", "0", {"100", "0", "250", "90", "0", "240"})}));
+    run(Family::Vakl4, vaklGrid({record(42, QDate(2026, 3, 29), clockAt(2, 30), 0, {100, 0, 250, 90, 0, 240})}));
     EXPECT_EQ((QStringList{"7|2026-03-29 02:30:00|70|1|100", "7|2026-03-29 02:30:00|70|3|250",
                            "7|2026-03-01 00:00:00|70|1|90", "7|2026-03-01 00:00:00|70|3|240"}),
               metering());
@@ -207,9 +212,9 @@ TEST_F(DbmsExport, AccountsGetTheFirstGridRecordOfTheirMeterWithinTheFamilysUnit
         {5, 50, "4x", vakl},                            // not a number
     });
     const TextGrid grid = vaklGrid({
-        record("000042", "05.03.2024", "12:30", "32", {"100", "0", "0", "0", "0", "0"}),
-        record("000043", "05.03.2024", "12:30", "32", {"300", "0", "0", "0", "0", "0"}),
-        record("000042", "06.03.2024", "08:00", "32", {"555", "0", "0", "0", "0", "0"}), // a later reading of 42
+        record(42, QDate(2024, 3, 5), clockAt(12, 30), 32, {100, 0, 0, 0, 0, 0}),
+        record(43, QDate(2024, 3, 5), clockAt(12, 30), 32, {300, 0, 0, 0, 0, 0}),
+        record(42, QDate(2024, 3, 6), clockAt(8, 0), 32, {555, 0, 0, 0, 0, 0}), // a later reading of 42
     });
     expectDone(2, 0);
     int lastPosition = -1;
@@ -224,18 +229,16 @@ TEST_F(DbmsExport, AccountsGetTheFirstGridRecordOfTheirMeterWithinTheFamilysUnit
 TEST_F(DbmsExport, TelvOneSendsItsSingleReadingAsTariffOne)
 {
     meters({{8, 80, "7", dbmsUnitType(Family::Telv1)}});
-    TextGrid grid(titles(9));
-    grid.appendRecord({"", "", "", "000007", "29.02.2024", "23:59", "", "12,375", "Центр"});
     expectDone(1, 0);
-    run(Family::Telv1, grid);
+    run(Family::Telv1, telv1Grid(QDate(2024, 2, 29), clockAt(23, 59)));
     EXPECT_EQ((QStringList{"8|2024-02-29 23:59:00|80|1|12.375"}), metering());
 }
 
 TEST_F(DbmsExport, ARefusedRowIsCountedAndNamedWhileTheOthersGoIn)
 {
     meters({{1, 10, "1", dbmsUnitType(Family::Vakl4)}, {2, 20, "2", dbmsUnitType(Family::Vakl4)}});
-    const TextGrid grid = vaklGrid({record("1", "05.03.2024", "12:30", "32", {"100", "200000", "300", "0", "0", "0"}),
-                                    record("2", "05.03.2024", "12:30", "32", {"5", "0", "0", "0", "0", "0"})});
+    const TextGrid grid = vaklGrid({record(1, QDate(2024, 3, 5), clockAt(12, 30), 32, {100, 200000, 300, 0, 0, 0}),
+                                    record(2, QDate(2024, 3, 5), clockAt(12, 30), 32, {5, 0, 0, 0, 0, 0})});
     prompter_.expectStartingWith(kTitle, "Экспорт в СУБД завершен.\nЗаписано строк: 3.\nНе записано строк: 1.\nПервая ошибка: \"",
                                  Icon::Information, Buttons::Ok, Answer::Ok);
     const DbmsExportOutcome o = run(Family::Vakl4, grid);
@@ -248,9 +251,9 @@ TEST_F(DbmsExport, AServerThatGoesAwayStopsTheExportAndTheRowsAlreadyInStay)
 {
     const int type = dbmsUnitType(Family::Vakl4);
     meters({{1, 10, "1", type}, {2, 20, "2", type}, {3, 30, "3", type}});
-    const TextGrid grid = vaklGrid({record("1", "05.03.2024", "12:30", "0", {"1", "2", "3", "4", "5", "6"}),
-                                    record("2", "05.03.2024", "12:30", "0", {"1", "2", "3", "4", "5", "6"}),
-                                    record("3", "05.03.2024", "12:30", "0", {"1", "2", "3", "4", "5", "6"})});
+    const TextGrid grid = vaklGrid({record(1, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 2, 3, 4, 5, 6}),
+                                    record(2, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 2, 3, 4, 5, 6}),
+                                    record(3, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 2, 3, 4, 5, 6})});
     prompter_.expectErrorStartingWith(kTitle, "Ошибка записи в СУБД \"");
     const DbmsExportOutcome o = run(Family::Vakl4, grid, [](int position, int) {
         if (position == 1)
@@ -264,12 +267,12 @@ TEST_F(DbmsExport, AServerThatGoesAwayStopsTheExportAndTheRowsAlreadyInStay)
     EXPECT_EQ(6, metering().size());
 }
 
-TEST_F(DbmsExport, ACellThatDoesNotConvertStopsTheExportNamingIt)
+TEST_F(DbmsExport, ARecordWithoutADateStopsTheExportNamingItsCell)
 {
     meters({{1, 10, "1", dbmsUnitType(Family::Vakl4)}, {2, 20, "2", dbmsUnitType(Family::Vakl4)}});
-    const TextGrid grid = vaklGrid({record("1", "05.03.2024", "12:30", "0", {"1", "0", "0", "0", "0", "0"}),
-                                    record("2", "31.02.2024", "12:30", "0", {"1", "0", "0", "0", "0", "0"})});
-    prompter_.expectError(kTitle, "Ошибка записи в СУБД \"Дата: «31.02.2024» — не дата" + kStopped);
+    const TextGrid grid = vaklGrid({record(1, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 0, 0, 0, 0, 0}),
+                                    record(2, QDate(), clockAt(12, 30), 0, {1, 0, 0, 0, 0, 0})});
+    prompter_.expectError(kTitle, "Ошибка записи в СУБД \"Дата: «» — не дата" + kStopped);
     run(Family::Vakl4, grid);
     EXPECT_EQ((QStringList{"1|2024-03-05 12:30:00|10|1|1"}), metering()) << "the first account's row stays";
 }
@@ -319,7 +322,7 @@ TEST_F(DbmsExport, WithoutAConnectionAfterTheLoginTheExportReportsItsFailure)
     meters({{1, 10, "1", dbmsUnitType(Family::Telv2)}});
     prompter_.expectErrorStartingWith(kTitle, "Ошибка записи в СУБД \"");
     const DbmsExportOutcome o =
-        run(Family::Telv2, vaklGrid({record("1", "05.03.2024", "12:30", "0", {"1", "0", "0", "0", "0", "0"})}));
+        run(Family::Telv2, vaklGrid({record(1, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 0, 0, 0, 0, 0})}));
     EXPECT_EQ(1, loginsAsked_) << "the login given up, as with \"Отмена\"";
     EXPECT_TRUE(o.stopped);
     EXPECT_TRUE(prompter_.asked().back().text.contains("Unable to connect")) << prompter_.asked().back().text.toStdString();
@@ -388,37 +391,35 @@ protected:
 
 TEST_F(DbmsExportAddOn, EveryRecordIsPassedWithItsValuesDuplicatesIncluded)
 {
-    const TextGrid grid = vaklGrid({record("000042", "05.03.2024", "12:30", "33", {"100,5", "0", "250", "90", "0", "240"}),
-                                    record("000042", "06.03.2024", "18:00", "0", {"1", "2", "3", "4", "5", "6"})});
+    const TextGrid grid = vaklGrid({record(42, QDate(2024, 3, 5), clockAt(12, 30), 33, {100, 0, 250, 90, 0, 240}),
+                                    record(42, QDate(2024, 3, 6), clockAt(18, 0), 0, {1, 2, 3, 4, 5, 6})});
     prompter_.expect(kTitle, "Экспорт в СУБД завершен.\nПередано записей: 2.\nНе передано записей: 0.",
                      Icon::Information, Buttons::Ok, Answer::Ok);
     run(Family::VaklPdr, grid);
     // 05.03.2024 is day 45356; 12:30 is 0.5208333…; "1234:05" is 74045 minutes.
-    EXPECT_EQ((QStringList{"5,42,33,45356.520833333336,17,74045,2,-5,100.5,0,250,90,0,240",
+    EXPECT_EQ((QStringList{"5,42,33,45356.520833333336,17,74045,2,-5,100,0,250,90,0,240",
                            "5,42,0,45357.75,17,74045,2,-5,1,2,3,4,5,6"}),
               lines());
 }
 
 TEST_F(DbmsExportAddOn, TelvOnePassesStatusZeroAndOnlyItsReading)
 {
-    TextGrid grid(titles(9));
-    grid.appendRecord({"", "", "", "000007", "29.02.2024", "06:00", "", "12,375", "Центр"});
     prompter_.expect(kTitle, "Экспорт в СУБД завершен.\nПередано записей: 1.\nНе передано записей: 0.",
                      Icon::Information, Buttons::Ok, Answer::Ok);
-    run(Family::Telv1, grid);
+    run(Family::Telv1, telv1Grid(QDate(2024, 2, 29), clockAt(6, 0)));
     EXPECT_EQ((QStringList{"1,7,0,45351.25,0,0,0,0,12.375,0,0,0,0,0"}), lines());
 }
 
 TEST_F(DbmsExportAddOn, ARecordThatFailsAsksWhetherToGoOn)
 {
-    const TextGrid grid = vaklGrid({record("1", "05.03.2024", "12:30", "0", {"1", "0", "0", "0", "0", "0"}),
-                                    record("2", "05.03.2024", "99:99", "0", {"1", "0", "0", "0", "0", "0"}),
-                                    record("3", "05.03.2024", "12:30", "x", {"1", "0", "0", "0", "0", "0"}),
-                                    record("4", "05.03.2024", "12:30", "0", {"1", "0", "0", "0", "0", "0"})});
+    const TextGrid grid = vaklGrid({record(1, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 0, 0, 0, 0, 0}),
+                                    record(2, QDate(2024, 3, 5), ClockBytes{0x99, 0x99, 0}, 0, {1, 0, 0, 0, 0, 0}),
+                                    record(3, QDate(), clockAt(12, 30), 0, {1, 0, 0, 0, 0, 0}),
+                                    record(4, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 0, 0, 0, 0, 0})});
     const QString question = "\". Продолжить экспорт?";
     prompter_.expect(kTitle, "Ошибка записи в СУБД \"Графа 5: «99:99» — не время" + question, Icon::Question,
                      Buttons::OkCancel, Answer::Ok);
-    prompter_.expect(kTitle, "Ошибка записи в СУБД \"Графа 6: «x» — не целое число" + question, Icon::Question,
+    prompter_.expect(kTitle, "Ошибка записи в СУБД \"Дата: «» — не дата" + question, Icon::Question,
                      Buttons::OkCancel, Answer::Cancel);
     prompter_.expect(kTitle,
                      "Экспорт в СУБД прерван.\nПередано записей: 1.\nНе передано записей: 2.\nПервая ошибка: "
@@ -432,8 +433,8 @@ TEST_F(DbmsExportAddOn, ARecordThatFailsAsksWhetherToGoOn)
 TEST_F(DbmsExportAddOn, AFailingAddOnIsAskedAboutForEachRecord)
 {
     qputenv("VORMADDDB_DROP_DIR", drop_.filePath("missing").toLocal8Bit());
-    const TextGrid grid = vaklGrid({record("1", "05.03.2024", "12:30", "0", {"1", "0", "0", "0", "0", "0"}),
-                                    record("2", "05.03.2024", "12:30", "0", {"1", "0", "0", "0", "0", "0"})});
+    const TextGrid grid = vaklGrid({record(1, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 0, 0, 0, 0, 0}),
+                                    record(2, QDate(2024, 3, 5), clockAt(12, 30), 0, {1, 0, 0, 0, 0, 0})});
     for (int i = 0; i < 2; ++i)
         prompter_.expectStartingWith(kTitle, "Ошибка записи в СУБД \"", Icon::Question, Buttons::OkCancel, Answer::Ok);
     prompter_.expectStartingWith(kTitle, "Экспорт в СУБД завершен.\nПередано записей: 0.\nНе передано записей: 2.\nПервая ошибка: \"",

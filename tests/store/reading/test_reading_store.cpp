@@ -15,11 +15,13 @@
 
 using namespace tk;
 using namespace tk::store;
-using tk::test::gridOf;
+using tk::test::clockAt;
+using tk::test::readingGrid;
 using tk::test::rowsOf;
 using tk::test::Scratch;
 using tk::test::ScriptedPrompter;
-using tk::test::telv2Cells;
+using tk::test::threeTariffReading;
+using tk::test::threeTariffTitles;
 
 namespace {
 
@@ -46,21 +48,21 @@ protected:
     ScriptedPrompter prompter;
 };
 
-TEST_F(WriteGrid, NewReadingsAreInsertedWithEveryCellConvertedAndASecondWriteChangesNothing)
+TEST_F(WriteGrid, NewReadingsAreInsertedWithEveryValueAndASecondWriteChangesNothing)
 {
-    QStringList full = telv2Cells("000042", "10.01.2025", "09:30");
-    QStringList noAccount = telv2Cells("000043", "10.01.2025", "09:31");
-    noAccount[0] = "";
-    noAccount[1] = "";
-    noAccount[2] = "";
-    QStringList big = telv2Cells("999999", "11.01.2025", "23:59");
-    big[0] = "9999999999";
-    big[6] = "255";
-    big[7] = "16777215";
-    big[14] = "139810:07";
-    big[15] = "255";
-    big[16] = "-128";
-    const TextGrid g = gridOf(tk::test::threeTariffTitles(), {full, noAccount, big});
+    const MeterReading full = threeTariffReading(42, QDate(2025, 1, 10), clockAt(9, 30));
+    MeterReading noAccount = threeTariffReading(43, QDate(2025, 1, 10), clockAt(9, 31));
+    noAccount.account = 0;
+    noAccount.street.clear();
+    noAccount.house.clear();
+    MeterReading big = threeTariffReading(999999, QDate(2025, 1, 11), clockAt(23, 59));
+    big.account = 9999999999LL;
+    big.status = 255;
+    big.registers[0] = 16777215;
+    big.workMinutes = 8388607; // the longest running time 24 bits of half-minutes hold
+    big.corrections = 255;
+    big.difference = -128;
+    const TextGrid g = readingGrid(threeTariffTitles(), {full, noAccount, big});
 
     const WriteSummary first = write(Family::Telv2, g);
     EXPECT_EQ(3, first.inserted);
@@ -76,12 +78,13 @@ TEST_F(WriteGrid, NewReadingsAreInsertedWithEveryCellConvertedAndASecondWriteCha
 
     const Rows blank = telv2(43);
     ASSERT_EQ(1, blank.size());
-    EXPECT_TRUE(blank.value(0, "pers").isNull()) << "an empty account is stored blank";
+    EXPECT_TRUE(blank.value(0, "pers").isNull()) << "a record without an account is stored blank";
     EXPECT_EQ("", blank.value(0, "street").toString().toStdString());
 
     const Rows edge = rowsOf(work.path(), "telv2", "number = 999999 AND date_meas = '2025-01-11'");
     ASSERT_EQ(1, edge.size());
     EXPECT_EQ(9999999999LL, edge.value(0, "pers"));
+    EXPECT_EQ(255LL, edge.value(0, "status"));
     EXPECT_EQ(16777215LL, edge.value(0, "meas_1"));
     EXPECT_EQ(8388607LL, edge.value(0, "work_time"));
     EXPECT_EQ(-128LL, edge.value(0, "delta"));
@@ -96,19 +99,19 @@ TEST_F(WriteGrid, AStoredReadingOfTheSameDayIsReplacedOnlyByAStrictlyLaterTime)
 {
     // Fixture record 0: meter 102471 read on 20.11.2022 at 09:41.
     struct Case {
-        const char* time;
+        int minute; // of 09:mm
         bool replaced;
     };
-    for (const Case c : {Case{"09:40", false}, Case{"09:41", false}, Case{"09:42", true}}) {
-        SCOPED_TRACE(c.time);
+    for (const Case c : {Case{40, false}, Case{41, false}, Case{42, true}}) {
+        SCOPED_TRACE(c.minute);
         Scratch fresh;
         ReadingStore s(fresh.path());
-        QStringList cells = telv2Cells("102471", "20.11.2022", c.time);
-        cells[0] = "77";
-        cells[1] = "Зелёная";
-        cells[2] = "5а";
+        MeterReading m = threeTariffReading(102471, QDate(2022, 11, 20), clockAt(9, c.minute));
+        m.account = 77;
+        m.street = "Зелёная";
+        m.house = "5а";
         const QByteArray before = tk::test::readAll(fresh.file("Telv2.dbf"));
-        const WriteSummary w = s.write(Family::Telv2, gridOf(tk::test::threeTariffTitles(), {cells}), prompter);
+        const WriteSummary w = s.write(Family::Telv2, readingGrid(threeTariffTitles(), {m}), prompter);
         EXPECT_EQ(c.replaced ? 1 : 0, w.replaced);
         const Rows r = rowsOf(fresh.path(), "telv2", "number = 102471 AND date_meas = '2022-11-20'");
         ASSERT_EQ(1, r.size()) << "still one reading of that meter and day";
@@ -127,81 +130,73 @@ TEST_F(WriteGrid, AStoredReadingOfTheSameDayIsReplacedOnlyByAStrictlyLaterTime)
 TEST_F(WriteGrid, TwoRecordsOfOneMeterAndDayKeepTheLaterTime)
 {
     struct Case {
-        const char *first, *second, *stored;
-        qint64 register1; // the first record carries 1, the second 2
+        int first, second, stored; // hours
+        qint64 register1;          // the first record carries 1, the second 2
     };
-    for (const Case c : {Case{"08:00", "09:00", "09:00", 2}, Case{"09:00", "08:00", "09:00", 1},
-                         Case{"09:00", "09:00", "09:00", 1}}) {
-        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    for (const Case c : {Case{8, 9, 9, 2}, Case{9, 8, 9, 1}, Case{9, 9, 9, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
         Scratch fresh;
         ReadingStore s(fresh.path());
-        QStringList a = telv2Cells("000555", "01.02.2025", c.first);
-        QStringList b = telv2Cells("555", "01.02.2025", c.second);
-        a[7] = "1";
-        b[7] = "2";
-        s.write(Family::Telv2, gridOf(tk::test::threeTariffTitles(), {a, b}), prompter);
+        MeterReading a = threeTariffReading(555, QDate(2025, 2, 1), clockAt(c.first, 0));
+        MeterReading b = threeTariffReading(555, QDate(2025, 2, 1), clockAt(c.second, 0));
+        a.registers[0] = 1;
+        b.registers[0] = 2;
+        s.write(Family::Telv2, readingGrid(threeTariffTitles(), {a, b}), prompter);
         const Rows r = rowsOf(fresh.path(), "telv2", "number = 555");
         ASSERT_EQ(1, r.size());
-        EXPECT_EQ(c.stored, r.value(0, "time_meas").toString().toStdString());
+        EXPECT_EQ(QStringLiteral("%1:00").arg(c.stored, 2, 10, QLatin1Char('0')).toStdString(),
+                  r.value(0, "time_meas").toString().toStdString());
         EXPECT_EQ(c.register1, r.value(0, "meas_1").toLongLong());
     }
 }
 
-TEST_F(WriteGrid, ARowThatDoesNotConvertIsReportedAndTheOthersAreWritten)
+TEST_F(WriteGrid, ARecordWithoutADateOrTimeOfDayIsReportedAndTheOthersAreWritten)
 {
-    // Each bad record fails alone, with the cell that is wrong; the good ones around it are written.
-    struct Bad {
-        int column;
-        const char* text;
-        const char* reason;
-    };
-    const Bad bad[] = {
-        {4, "", "«дата»: «» — не дата (формат dd.MM.yyyy)"},
-        {3, "12a", "«счетчик»: «12a» — не целое число"},
-        {6, "", "«статус»: «» — не целое число"},
-        {8, "1,5", "«2 тариф»: «1,5» — не целое число"},
-        {14, "12345", "«нараб.»: «12345» — не время работы вида Ч:ММ"},
-        {16, "", "«разница»: «» — не целое число"},
-    };
-    std::vector<QStringList> records{telv2Cells("000100", "01.03.2025", "10:00")};
-    for (std::size_t i = 0; i < std::size(bad); ++i) {
-        QStringList cells = telv2Cells(QString::number(200 + i), "01.03.2025", "10:00");
-        cells[bad[i].column] = QString::fromUtf8(bad[i].text);
-        records.push_back(cells);
-        prompter.expectError(kCaption, kFailed + QStringLiteral("строка %1, ").arg(i + 2) + QString::fromUtf8(bad[i].reason));
-    }
-    records.push_back(telv2Cells("000101", "01.03.2025", "10:00"));
-    const WriteSummary w = write(Family::Telv2, gridOf(tk::test::threeTariffTitles(), records));
+    // Each bad record fails alone, naming the cell as the grid shows it; the good ones around it
+    // are written. A time is compared only with a stored reading of that meter and day (fixture
+    // record 0: meter 102471 on 20.11.2022).
+    MeterReading noDate = threeTariffReading(200, QDate(), clockAt(10, 0));
+    MeterReading lateHour = threeTariffReading(102471, QDate(2022, 11, 20), {0x25, 0x00, 0});
+    MeterReading damagedByte = threeTariffReading(102471, QDate(2022, 11, 20), {0x1A, 0x05, 0});
+    TextGrid g = readingGrid(threeTariffTitles(), {threeTariffReading(100, QDate(2025, 3, 1), clockAt(10, 0)), noDate,
+                                                   lateHour, damagedByte});
+    g.appendRecord({"", "", "", "000201", "01.03.2025", "10:00"}); // text alone: no reading behind it
+    g.appendReading(threeTariffReading(101, QDate(2025, 3, 1), clockAt(10, 0)), tk::regional::Formats());
+    for (const char* reason : {"строка 2, «дата»: «» — не дата (формат dd.MM.yyyy)",
+                               "строка 3, «время»: «25:00» — не время суток",
+                               "строка 4, «время»: «1A:05» — не время суток",
+                               "строка 5: не показания счетчика"})
+        prompter.expectError(kCaption, kFailed + QString::fromUtf8(reason));
+    const WriteSummary w = write(Family::Telv2, g);
     EXPECT_EQ(2, w.inserted);
-    EXPECT_EQ(int(std::size(bad)), w.failed);
+    EXPECT_EQ(4, w.failed);
     EXPECT_EQ(62, rowsOf(work.path(), "telv2").size());
     EXPECT_EQ(1, telv2(100).size());
     EXPECT_EQ(1, telv2(101).size());
+    EXPECT_EQ("09:41", rowsOf(work.path(), "telv2", "number = 102471 AND date_meas = '2022-11-20'")
+                           .text(0, "time_meas").toStdString());
 }
 
 TEST_F(WriteGrid, AStoredTimeThatIsNoTimeFailsItsRow)
 {
     store.sql().execute({"UPDATE telv2 SET time_meas = 'xx:yy' WHERE number = 102471 AND date_meas = '2022-11-20'"});
     prompter.expectError(kCaption, kFailed + "в Telv2.dbf у счетчика 102471 за 20.11.2022 записано время «xx:yy» — не время суток");
-    const WriteSummary w = write(Family::Telv2, gridOf(tk::test::threeTariffTitles(),
-                                                       {telv2Cells("102471", "20.11.2022", "23:00")}));
+    const WriteSummary w = write(Family::Telv2, readingGrid(threeTariffTitles(),
+                                                            {threeTariffReading(102471, QDate(2022, 11, 20), clockAt(23, 0))}));
     EXPECT_EQ(1, w.failed);
 }
 
-TEST_F(WriteGrid, SingleRegisterReadingsStoreBlankStatusAndTheirDecimalReading)
+TEST_F(WriteGrid, SingleRegisterReadingsStoreBlankStatusAndTheirReadingAsShown)
 {
     // The file is Telv1.DBF; the store names it Telv1.DBF too, but any letter case is found.
     QFile::rename(work.file("Telv1.DBF"), work.file("telv1.dbf"));
-    const QStringList reading{"", "", "", "000007", "05.05.2025", "12:00", "", "530000,125", "Центр"};
-    QStringList withStatus = reading;
-    withStatus[3] = "000008";
-    withStatus[6] = "3";
-    QStringList badReading = reading;
-    badReading[3] = "000009";
-    badReading[7] = "530000.125";
-    prompter.expectError(kCaption, kFailed + "строка 3, «показания»: «530000.125» — не число (десятичный разделитель «,»)");
-    const WriteSummary w = store.write(
-        Family::Telv1, gridOf(tk::test::singleRegisterTitles(), {reading, withStatus, badReading}), prompter);
+    // 530000,125 exactly; 0,002 (six quarters of a thousandth, rounded as the grid shows them).
+    const MeterReading exact = tk::test::singleRegisterReading(7, QDate(2025, 5, 5), clockAt(12, 0), 2120000500LL);
+    const MeterReading rounded = tk::test::singleRegisterReading(8, QDate(2025, 5, 5), clockAt(12, 0), 6);
+    const TextGrid g = readingGrid(tk::test::singleRegisterTitles(), {exact, rounded});
+    ASSERT_EQ("530000,125", g.cell(1, 7).toStdString());
+    ASSERT_EQ("0,002", g.cell(2, 7).toStdString());
+    const WriteSummary w = store.write(Family::Telv1, g, prompter);
     EXPECT_EQ(2, w.inserted);
     const Rows r = rowsOf(work.path(), "telv1", "number = 7");
     ASSERT_EQ(1, r.size());
@@ -209,7 +204,7 @@ TEST_F(WriteGrid, SingleRegisterReadingsStoreBlankStatusAndTheirDecimalReading)
     EXPECT_TRUE(r.value(0, "pers").isNull());
     EXPECT_DOUBLE_EQ(530000.125, r.value(0, "meas_1").toDouble());
     EXPECT_EQ(8, r.columns.size());
-    EXPECT_EQ(3LL, rowsOf(work.path(), "telv1", "number = 8").value(0, "status"));
+    EXPECT_DOUBLE_EQ(0.002, rowsOf(work.path(), "telv1", "number = 8").value(0, "meas_1").toDouble());
 }
 
 TEST_F(WriteGrid, AMissingTableIsReportedForEveryRowByItsFileName)
@@ -219,10 +214,11 @@ TEST_F(WriteGrid, AMissingTableIsReportedForEveryRowByItsFileName)
     prompter.expectError(kCaption, why);
     prompter.expectError(kCaption, why);
     int progress = 0;
-    const WriteSummary w = store.write(Family::VaklDr,
-                                       gridOf(tk::test::threeTariffTitles(), {telv2Cells("1", "01.01.2025", "10:00"),
-                                                                             telv2Cells("2", "01.01.2025", "10:00")}),
-                                       prompter, [&](int row) { EXPECT_EQ(++progress, row); });
+    const WriteSummary w = store.write(
+        Family::VaklDr,
+        readingGrid(threeTariffTitles(), {threeTariffReading(1, QDate(2025, 1, 1), clockAt(10, 0), Family::VaklDr),
+                                          threeTariffReading(2, QDate(2025, 1, 1), clockAt(10, 0), Family::VaklDr)}),
+        prompter, [&](int row) { EXPECT_EQ(++progress, row); });
     EXPECT_EQ(2, w.failed);
     EXPECT_EQ(2, progress) << "the gauge runs over every record";
     EXPECT_FALSE(QFileInfo::exists(work.file("VaklDr.dbf"))) << "nothing is created";
@@ -231,7 +227,7 @@ TEST_F(WriteGrid, AMissingTableIsReportedForEveryRowByItsFileName)
 TEST_F(WriteGrid, AnEmptyGridWritesNothing)
 {
     const QByteArray before = tk::test::readAll(work.file("Vakl4.dbf"));
-    const WriteSummary w = write(Family::Vakl4, TextGrid(tk::test::threeTariffTitles()));
+    const WriteSummary w = write(Family::Vakl4, TextGrid(threeTariffTitles()));
     EXPECT_EQ(0, w.inserted + w.replaced + w.kept + w.failed);
     EXPECT_EQ(before, tk::test::readAll(work.file("Vakl4.dbf")));
 }
