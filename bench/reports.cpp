@@ -168,6 +168,7 @@ struct Case {
     std::function<std::size_t()> program, floor;
     double programBest = 1e9, floorBest = 1e9;
     std::size_t programRows = 0, floorRows = 0;
+    long peakKb = 0; // the program's peak resident memory in its runs
 };
 
 ReportInputs inputs()
@@ -288,7 +289,8 @@ int main(int argc, char** argv)
             auto program = [&] {
                 tk::bench::resetPeakRss();
                 c.programBest = std::min(c.programBest, seconds([&] { c.programRows = c.program(); }));
-                peak = std::max(peak, tk::bench::rssKb("VmHWM:"));
+                c.peakKb = std::max(c.peakKb, tk::bench::rssKb("VmHWM:"));
+                peak = std::max(peak, c.peakKb);
             };
             auto floor = [&] { c.floorBest = std::min(c.floorBest, seconds([&] { c.floorRows = c.floor(); })); };
             if (round % 2 == 0) {
@@ -299,10 +301,10 @@ int main(int argc, char** argv)
                 program();
             }
         }
-    std::printf("%-26s %10s %10s %7s %9s %9s\n", "report (best of 4)", "program s", "floor s", "ratio", "rows", "floor rows");
+    std::printf("%-26s %10s %10s %7s %9s %9s %8s\n", "report (best of 4)", "program s", "floor s", "ratio", "rows", "floor rows", "peak MB");
     for (const Case& c : cases)
-        std::printf("%-26s %10.3f %10.3f %7.2f %9zu %9zu  (target: ratio <= 3)\n", c.name, c.programBest, c.floorBest,
-                    c.programBest / c.floorBest, c.programRows, c.floorRows);
+        std::printf("%-26s %10.3f %10.3f %7.2f %9zu %9zu %8.1f  (target: ratio <= 3)\n", c.name, c.programBest, c.floorBest,
+                    c.programBest / c.floorBest, c.programRows, c.floorRows, c.peakKb / 1024.0);
     std::printf("resident memory: %.1f MB before the reports, peak %.1f MB over the program's runs (target < 150 MB)\n", rssStart / 1024.0,
                 peak / 1024.0);
 
