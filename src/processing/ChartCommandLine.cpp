@@ -12,10 +12,6 @@ namespace tk::processing {
 
 namespace {
 
-struct Usage {
-    QString message;
-};
-
 bool endsWith(const QString& file, const char* suffix)
 {
     return file.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
@@ -31,7 +27,7 @@ std::pair<qint64, std::optional<int>> meterArgument(const QString& kind, const Q
     if (parts.size() == 2)
         type = parts[1].toInt(&okType);
     if (!okNumber || number < 0 || !okType || parts.size() > 2 || (type && (*type < 0 || *type > 4)) || (typeRequired && !type))
-        throw Usage{QStringLiteral("--chart %1: expected %2, got \"%3\"")
+        throw UsageError{QStringLiteral("--chart %1: expected %2, got \"%3\"")
                         .arg(kind, typeRequired ? QStringLiteral("NUMBER:TYPE (type code 0-4)")
                                                 : QStringLiteral("NUMBER or NUMBER:TYPE (type code 0-4)"),
                              text)};
@@ -60,7 +56,7 @@ int runChartCommandLine(const QStringList& args, QTextStream& out, QTextStream& 
 {
     if (!today.isValid())
         today = QDate::currentDate();
-    try {
+    return commandStatus(err, [&]() -> int {
         QString kind, subject, file, dir = QDir::currentPath();
         QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
         for (int i = 0; i < args.size(); ++i) {
@@ -71,7 +67,7 @@ int runChartCommandLine(const QStringList& args, QTextStream& out, QTextStream& 
                 return 0;
             }
             if (!a.startsWith(QLatin1String("--")))
-                throw Usage{QStringLiteral("unexpected argument \"") + a + QLatin1Char('"')};
+                throw UsageError{QStringLiteral("unexpected argument \"") + a + QLatin1Char('"')};
             QString name = a, value;
             const qsizetype eq = a.indexOf(QLatin1Char('='));
             if (eq > 0) {
@@ -79,12 +75,12 @@ int runChartCommandLine(const QStringList& args, QTextStream& out, QTextStream& 
                 value = a.mid(eq + 1);
             } else {
                 if (i + 1 >= args.size())
-                    throw Usage{a + QStringLiteral(" needs a value")};
+                    throw UsageError{a + QStringLiteral(" needs a value")};
                 value = args[++i];
             }
             if (name == QLatin1String("--chart")) {
                 if (i + 1 >= args.size())
-                    throw Usage{QStringLiteral("--chart needs a kind and what to chart: meter NUMBER, group NUMBER:TYPE or route NAME")};
+                    throw UsageError{QStringLiteral("--chart needs a kind and what to chart: meter NUMBER, group NUMBER:TYPE or route NAME")};
                 kind = value;
                 subject = args[++i];
             } else if (name == QLatin1String("--out"))
@@ -96,21 +92,21 @@ int runChartCommandLine(const QStringList& args, QTextStream& out, QTextStream& 
                 const QRegularExpressionMatch m = yearMonth.match(value);
                 month = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), 1) : QDate();
                 if (!month.isValid())
-                    throw Usage{QStringLiteral("--to: expected a month YYYY-MM, got \"") + value + QLatin1Char('"')};
+                    throw UsageError{QStringLiteral("--to: expected a month YYYY-MM, got \"") + value + QLatin1Char('"')};
             } else
-                throw Usage{QStringLiteral("unknown option ") + name + QStringLiteral(" for --chart")};
+                throw UsageError{QStringLiteral("unknown option ") + name + QStringLiteral(" for --chart")};
         }
         if (kind != QLatin1String("meter") && kind != QLatin1String("group") && kind != QLatin1String("route"))
-            throw Usage{QStringLiteral("--chart: expected meter NUMBER, group NUMBER:TYPE or route NAME")};
+            throw UsageError{QStringLiteral("--chart: expected meter NUMBER, group NUMBER:TYPE or route NAME")};
         if (kind == QLatin1String("route") && subject.isEmpty())
-            throw Usage{QStringLiteral("--chart route: the route's name is empty")};
+            throw UsageError{QStringLiteral("--chart route: the route's name is empty")};
         if (file.isEmpty())
-            throw Usage{QStringLiteral("--out FILE is required")};
+            throw UsageError{QStringLiteral("--out FILE is required")};
         const bool isPicture = endsWith(file, ".png") || endsWith(file, ".svg");
         if (file != QLatin1String("-") && !isPicture && !endsWith(file, ".csv"))
-            throw Usage{QStringLiteral("--out: the file must end in .png, .svg or .csv, or be - for standard output")};
+            throw UsageError{QStringLiteral("--out: the file must end in .png, .svg or .csv, or be - for standard output")};
         if (isPicture && !picture)
-            throw Usage{QStringLiteral("--out: this build draws no pictures; use .csv or -")};
+            throw UsageError{QStringLiteral("--out: this build draws no pictures; use .csv or -")};
         std::optional<std::pair<qint64, std::optional<int>>> meter;
         if (kind != QLatin1String("route"))
             meter = meterArgument(kind, subject, kind == QLatin1String("group"));
@@ -131,15 +127,7 @@ int runChartCommandLine(const QStringList& args, QTextStream& out, QTextStream& 
         else
             writeGrid(chartGrid(chart), file, out);
         return 0;
-    } catch (const Usage& u) {
-        err << "Kelvadi: " << u.message << "\n(Kelvadi --help lists the options)\n";
-        err.flush();
-        return 2;
-    } catch (const Error& e) {
-        err << "Kelvadi: " << e.message() << '\n';
-        err.flush();
-        return 1;
-    }
+    });
 }
 
 } // namespace tk::processing

@@ -17,10 +17,6 @@ namespace tk::processing {
 
 namespace {
 
-struct Usage {
-    QString message;
-};
-
 QString csvField(const QString& text)
 {
     if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -47,7 +43,7 @@ QDate isoDate(const QString& option, const QString& text)
 {
     const QDate d = QDate::fromString(text, Qt::ISODate);
     if (!d.isValid() || text.size() != 10)
-        throw Usage{option + QStringLiteral(": expected a date YYYY-MM-DD, got \"") + text + QLatin1Char('"')};
+        throw UsageError{option + QStringLiteral(": expected a date YYYY-MM-DD, got \"") + text + QLatin1Char('"')};
     return d;
 }
 
@@ -55,7 +51,7 @@ void applySet(ProcessingSettings& settings, const QString& assignment)
 {
     const qsizetype eq = assignment.indexOf(QLatin1Char('='));
     if (eq <= 0)
-        throw Usage{QStringLiteral("--set: expected NAME=VALUE, got \"") + assignment + QLatin1Char('"')};
+        throw UsageError{QStringLiteral("--set: expected NAME=VALUE, got \"") + assignment + QLatin1Char('"')};
     const QString name = assignment.left(eq);
     const QString valueText = assignment.mid(eq + 1);
     for (const SettingInfo& info : settingsTable()) {
@@ -64,14 +60,14 @@ void applySet(ProcessingSettings& settings, const QString& assignment)
         bool ok = false;
         const int v = valueText.toInt(&ok);
         if (!ok || v < info.low || v > info.high)
-            throw Usage{QStringLiteral("--set %1: the value must be a whole number from %2 to %3").arg(name).arg(info.low).arg(info.high)};
+            throw UsageError{QStringLiteral("--set %1: the value must be a whole number from %2 to %3").arg(name).arg(info.low).arg(info.high)};
         settings.set(name, v);
         return;
     }
     QStringList names;
     for (const SettingInfo& info : settingsTable())
         names << QString::fromLatin1(info.name);
-    throw Usage{QStringLiteral("--set: no setting is named %1; the settings are: %2").arg(name, names.join(QStringLiteral(", ")))};
+    throw UsageError{QStringLiteral("--set: no setting is named %1; the settings are: %2").arg(name, names.join(QStringLiteral(", ")))};
 }
 
 std::vector<BalanceGroup> chosenGroups(store::LocalSql& sql, const QStringList& groupArgs)
@@ -86,7 +82,7 @@ std::vector<BalanceGroup> chosenGroups(store::LocalSql& sql, const QStringList& 
         const qint64 number = parts.value(0).toLongLong(&okNumber);
         const int type = parts.value(1).toInt(&okType);
         if (parts.size() != 2 || !okNumber || !okType)
-            throw Usage{QStringLiteral("--group: expected NUMBER:TYPE, got \"") + groupArg + QLatin1Char('"')};
+            throw UsageError{QStringLiteral("--group: expected NUMBER:TYPE, got \"") + groupArg + QLatin1Char('"')};
         bool found = false;
         for (size_t i = 0; i < all.size(); ++i)
             if (all[i].type == type && all[i].caption.toLongLong() == number)
@@ -186,13 +182,28 @@ QString commandLineHelp()
         "Exit status: 0 done, 1 the report failed (message on standard error), 2 wrong arguments.\n");
 }
 
+int commandStatus(QTextStream& err, const std::function<int()>& command)
+{
+    try {
+        return command();
+    } catch (const UsageError& u) {
+        err << "Kelvadi: " << u.message << "\n(Kelvadi --help lists the options)\n";
+        err.flush();
+        return 2;
+    } catch (const Error& e) {
+        err << "Kelvadi: " << e.message() << '\n';
+        err.flush();
+        return 1;
+    }
+}
+
 int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, QDate today, const ChartPictureWriter& picture)
 {
     if (wantsChart(args))
         return runChartCommandLine(args, out, err, picture, today);
     if (!today.isValid())
         today = QDate::currentDate();
-    try {
+    return commandStatus(err, [&]() -> int {
         QString report, file, dir = QDir::currentPath();
         ReportInputs in;
         const Period period = initialPeriod(today);
@@ -215,9 +226,9 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
                 value = a.mid(eq + 1);
             } else {
                 if (!a.startsWith(QLatin1String("--")))
-                    throw Usage{QStringLiteral("unexpected argument \"") + a + QLatin1Char('"')};
+                    throw UsageError{QStringLiteral("unexpected argument \"") + a + QLatin1Char('"')};
                 if (i + 1 >= args.size())
-                    throw Usage{a + QStringLiteral(" needs a value")};
+                    throw UsageError{a + QStringLiteral(" needs a value")};
                 value = args[++i];
             }
             if (name == QLatin1String("--report"))
@@ -240,23 +251,23 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
                 bool ok = false;
                 in.year = value.toInt(&ok);
                 if (!ok || in.year < 2000 || in.year > 2099)
-                    throw Usage{QStringLiteral("--year: expected a year from 2000 to 2099")};
+                    throw UsageError{QStringLiteral("--year: expected a year from 2000 to 2099")};
             } else if (name == QLatin1String("--group"))
                 groups << value;
             else if (name == QLatin1String("--set"))
                 sets << value;
             else
-                throw Usage{QStringLiteral("unknown option ") + name};
+                throw UsageError{QStringLiteral("unknown option ") + name};
         }
         static const QStringList kReports{QStringLiteral("readings"), QStringLiteral("consumption"), QStringLiteral("balance"),
                                           QStringLiteral("out-of-balance"), QStringLiteral("yearly"), QStringLiteral("checks")};
         if (!kReports.contains(report))
-            throw Usage{QStringLiteral("--report: expected one of ") + kReports.join(QStringLiteral(", "))};
+            throw UsageError{QStringLiteral("--report: expected one of ") + kReports.join(QStringLiteral(", "))};
         if (file.isEmpty())
-            throw Usage{QStringLiteral("--out FILE is required")};
+            throw UsageError{QStringLiteral("--out FILE is required")};
         if (file != QLatin1String("-") && !file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)
             && !file.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-            throw Usage{QStringLiteral("--out: the file must end in .xlsx or .csv, or be - for standard output")};
+            throw UsageError{QStringLiteral("--out: the file must end in .xlsx or .csv, or be - for standard output")};
 
         // The window takes such a period as it is (the figures come out negative); a script's
         // author is more likely to have swapped the dates.
@@ -293,15 +304,7 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
             grid = outOfBalanceGrid(outOfBalance(sql));
         writeGrid(grid, file, out);
         return 0;
-    } catch (const Usage& u) {
-        err << "Kelvadi: " << u.message << "\n(Kelvadi --help lists the options)\n";
-        err.flush();
-        return 2;
-    } catch (const Error& e) {
-        err << "Kelvadi: " << e.message() << '\n';
-        err.flush();
-        return 1;
-    }
+    });
 }
 
 } // namespace tk::processing

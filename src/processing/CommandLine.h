@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 namespace tk::processing {
 
@@ -26,6 +27,14 @@ int runCommandLine(const QStringList& args, QTextStream& out, QTextStream& err, 
                    const ChartPictureWriter& picture = {});
 
 QString commandLineHelp();
+
+// A wrong argument: the command ends with status 2.
+struct UsageError {
+    QString message;
+};
+// Runs one command of the command line and gives its status; a UsageError ends it with 2 and an
+// Error with 1, the message on `err`.
+int commandStatus(QTextStream& err, const std::function<int()>& command);
 
 struct ReportGrid;
 // Writes a grid as --out FILE asks: "-" tab-separated on `out`, .xlsx the spreadsheet of the

@@ -3,6 +3,7 @@
 // with fixture or fresh tables, a manual one-shot timer and a scripted text question.
 #include "processing/SingleShot.h"
 #include "processing/TextQuestion.h"
+#include "store/dbf/LocalSql.h"
 #include "store/dbf/Restructure.h"
 #include "store/dbf/StandardTables.h"
 
@@ -31,6 +32,22 @@ public:
             dbf::createTable(file(t.fileName), t.schema);
     }
 };
+
+// A point of the route table, its values bound as parameters.
+inline void addRoutePoint(store::LocalSql& sql, qint64 pers, const QString& street, const QString& house, int number, int type,
+                          const QString& subscriber, const QString& route)
+{
+    sql.execute({QStringLiteral("INSERT INTO Route(pers,street,house,number,ctype,subscriber,route) "
+                                "VALUES(:pers,:street,:house,:number,:ctype,:subscriber,:route)")},
+                store::Params()
+                    .integer(QStringLiteral("pers"), pers)
+                    .text(QStringLiteral("street"), street)
+                    .text(QStringLiteral("house"), house)
+                    .integer(QStringLiteral("number"), number)
+                    .integer(QStringLiteral("ctype"), type)
+                    .text(QStringLiteral("subscriber"), subscriber)
+                    .text(QStringLiteral("route"), route));
+}
 
 // A timer that fires only when the test moves time on.
 class ManualShot : public processing::SingleShot {

@@ -254,15 +254,7 @@ protected:
     }
     void point(qint64 pers, const QString& street, const QString& house, int number, int type, const QString& route)
     {
-        sql->execute({QStringLiteral("INSERT INTO Route(pers,street,house,number,ctype,subscriber,route) "
-                                     "VALUES(:pers,:street,:house,:number,:ctype,'',:route)")},
-                     store::Params()
-                         .integer(QStringLiteral("pers"), pers)
-                         .text(QStringLiteral("street"), street)
-                         .text(QStringLiteral("house"), house)
-                         .integer(QStringLiteral("number"), number)
-                         .integer(QStringLiteral("ctype"), type)
-                         .text(QStringLiteral("route"), route));
+        test::addRoutePoint(*sql, pers, street, house, number, type, QString(), route);
     }
     ReportGrid run(const ReportInputs& in)
     {
