@@ -57,9 +57,11 @@ Readings readingsOf(store::LocalSql& sql, int type, const std::vector<double>& n
         out.try_emplace(n + 0.0);
     if (numbers.empty())
         return out;
-    enum { Number, Date, FirstRegister };
+    enum { Number, Date, Time, FirstRegister };
     const std::vector<const char*> registers = tariffColumns(type, true);
-    std::vector<dbf::WantedColumn> columns = {{"NUMBER", dbf::ColumnKind::Number}, {"DATE_MEAS", dbf::ColumnKind::Date}};
+    std::vector<dbf::WantedColumn> columns = {{"NUMBER", dbf::ColumnKind::Number},
+                                              {"DATE_MEAS", dbf::ColumnKind::Date},
+                                              {"TIME_MEAS", dbf::ColumnKind::Text}};
     for (const char* name : registers)
         columns.push_back({name, dbf::ColumnKind::Number});
     const auto scan = scanReadings(sql, type, std::move(columns));
@@ -75,10 +77,14 @@ Readings readingsOf(store::LocalSql& sql, int type, const std::vector<double>& n
         for (std::size_t k = 0; k < registers.size(); ++k)
             v[k] = r.numberOrNull(FirstRegister + int(k));
         if (const std::optional<double> value = meterValue(type, v))
-            found->second.push_back({r.date(Date), *value});
+            found->second.push_back({r.date(Date), *value, secondsOfDay(r.key(Time))});
     });
+    // A day's readings by their time, as the checks take them: "the first reading" of a month is
+    // the one taken first, not the one stored first.
     for (auto& [number, list] : out)
-        std::stable_sort(list.begin(), list.end(), [](const DatedValue& a, const DatedValue& b) { return a.date < b.date; });
+        std::stable_sort(list.begin(), list.end(), [](const DatedValue& a, const DatedValue& b) {
+            return a.date != b.date ? a.date < b.date : a.time < b.time;
+        });
     return out;
 }
 
