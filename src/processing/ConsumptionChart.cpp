@@ -158,13 +158,14 @@ ChartData meterChart(store::LocalSql& sql, qint64 number, std::optional<int> typ
             throw Error(QStringLiteral("Тип счётчика %1 неизвестен: типы — от 0 до 4.").arg(*type));
         readings = readingsOf(sql, *type, {n}, dateKey(first)).at(n);
     } else {
-        // The number's table is the one that holds its readings; an office without the table of
-        // a type has no meter of it.
+        // The number's table is the one that holds its readings, of any date: a meter read only
+        // before the chart's months is still a meter of that table (an empty chart), not an
+        // unknown number. An office without the table of a type has no meter of it.
         std::set<int> found;
         for (int t = 0; t < kTypeCount; ++t) {
             if (sql.tablePath(readingTable(t)).isEmpty())
                 continue;
-            std::vector<DatedValue> r = readingsOf(sql, t, {n}, dateKey(first)).at(n);
+            std::vector<DatedValue> r = readingsOf(sql, t, {n}, 1).at(n);
             if (!r.empty()) {
                 found.insert(t);
                 readings = std::move(r);

@@ -226,6 +226,13 @@ TEST(Charts, AMeterWithoutATypeIsLookedForInEveryTableThenTheRouteTable)
     const ChartData unread = meterChart(sql, 66, std::nullopt, QDate(2023, 5, 1));
     EXPECT_EQ(QStringLiteral("Счётчик 000066 (ТЕЛВ-2)"), unread.title);
     EXPECT_EQ(Months(kChartMonths, none), bars(unread, 0).values);
+    // Read only before the chart's 36 months: still a meter of its table, with an empty chart.
+    addReading(sql, 2, 88, QDate(2019, 1, 5), {5, 0, 0});
+    addReading(sql, 2, 88, QDate(2019, 2, 5), {9, 0, 0});
+    const ChartData old = meterChart(sql, 88, std::nullopt, QDate(2023, 5, 1));
+    EXPECT_EQ(QStringLiteral("Счётчик 000088 (ВАКЛ-4)"), old.title);
+    EXPECT_EQ(Months(kChartMonths, none), bars(old, 0).values);
+    EXPECT_EQ(Months(kChartMonths, none), bars(old, 1).values);
 
     struct Refused {
         qint64 number;
