@@ -40,31 +40,6 @@ struct Seen {
     bool registers;
 };
 
-// "hh:mm" or "hh:mm:ss" as seconds into the day, -1 for anything else: it orders the readings
-// of one day.
-std::int32_t secondsOf(std::string_view t)
-{
-    std::int32_t parts[3] = {0, 0, 0};
-    int count = 0;
-    bool digit = false;
-    for (char c : t) {
-        if (c >= '0' && c <= '9') {
-            if (count == 3 || parts[count] > 99)
-                return -1;
-            parts[count] = parts[count] * 10 + (c - '0');
-            digit = true;
-        } else if (c == ':' && digit && count < 2) {
-            ++count;
-            digit = false;
-        } else {
-            return -1;
-        }
-    }
-    if (!digit || count == 0)
-        return -1;
-    return parts[0] * 3600 + parts[1] * 60 + parts[2];
-}
-
 struct Row {
     QString street, house;
     std::optional<double> number;
@@ -217,7 +192,7 @@ void checksReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
                     x.registers = value.has_value();
                     x.value = value.value_or(0);
                     if (x.date != 0)
-                        x.time = secondsOf(r.key(Time));
+                        x.time = secondsOfDay(r.key(Time));
                     if (const std::optional<double> n = r.numberOrNull(Number)) {
                         x.meter = meterOf.findOrAdd(numberKey(*n), std::uint32_t(meters.size()));
                         if (x.meter == meters.size())

@@ -57,9 +57,11 @@ Readings readingsOf(store::LocalSql& sql, int type, const std::vector<double>& n
         out.try_emplace(n + 0.0);
     if (numbers.empty())
         return out;
-    enum { Number, Date, FirstRegister };
+    enum { Number, Date, Time, FirstRegister };
     const std::vector<const char*> registers = tariffColumns(type, true);
-    std::vector<dbf::WantedColumn> columns = {{"NUMBER", dbf::ColumnKind::Number}, {"DATE_MEAS", dbf::ColumnKind::Date}};
+    std::vector<dbf::WantedColumn> columns = {{"NUMBER", dbf::ColumnKind::Number},
+                                              {"DATE_MEAS", dbf::ColumnKind::Date},
+                                              {"TIME_MEAS", dbf::ColumnKind::Text}};
     for (const char* name : registers)
         columns.push_back({name, dbf::ColumnKind::Number});
     const auto scan = scanReadings(sql, type, std::move(columns));
@@ -75,10 +77,14 @@ Readings readingsOf(store::LocalSql& sql, int type, const std::vector<double>& n
         for (std::size_t k = 0; k < registers.size(); ++k)
             v[k] = r.numberOrNull(FirstRegister + int(k));
         if (const std::optional<double> value = meterValue(type, v))
-            found->second.push_back({r.date(Date), *value});
+            found->second.push_back({r.date(Date), *value, secondsOfDay(r.key(Time))});
     });
+    // A day's readings by their time, as the checks take them: "the first reading" of a month is
+    // the one taken first, not the one stored first.
     for (auto& [number, list] : out)
-        std::stable_sort(list.begin(), list.end(), [](const DatedValue& a, const DatedValue& b) { return a.date < b.date; });
+        std::stable_sort(list.begin(), list.end(), [](const DatedValue& a, const DatedValue& b) {
+            return a.date != b.date ? a.date < b.date : a.time < b.time;
+        });
     return out;
 }
 
@@ -152,13 +158,14 @@ ChartData meterChart(store::LocalSql& sql, qint64 number, std::optional<int> typ
             throw Error(QStringLiteral("Тип счётчика %1 неизвестен: типы — от 0 до 4.").arg(*type));
         readings = readingsOf(sql, *type, {n}, dateKey(first)).at(n);
     } else {
-        // The number's table is the one that holds its readings; an office without the table of
-        // a type has no meter of it.
+        // The number's table is the one that holds its readings, of any date: a meter read only
+        // before the chart's months is still a meter of that table (an empty chart), not an
+        // unknown number. An office without the table of a type has no meter of it.
         std::set<int> found;
         for (int t = 0; t < kTypeCount; ++t) {
             if (sql.tablePath(readingTable(t)).isEmpty())
                 continue;
-            std::vector<DatedValue> r = readingsOf(sql, t, {n}, dateKey(first)).at(n);
+            std::vector<DatedValue> r = readingsOf(sql, t, {n}, 1).at(n);
             if (!r.empty()) {
                 found.insert(t);
                 readings = std::move(r);

@@ -29,10 +29,11 @@ namespace tk::processing {
 struct DatedValue {
     std::int32_t date; // YYYYMMDD
     double value;
+    std::int32_t time = -1; // secondsOfDay of TIME_MEAS: orders the readings of one date
 };
 
 // The consumption of `count` months from `firstMonth` on (its day is ignored), from a meter's
-// readings in date order (readings of one date in table order).
+// readings in date order, those of one date by their time (the earliest is the date's first).
 std::vector<std::optional<double>> monthlyConsumption(const std::vector<DatedValue>& readings, const QDate& firstMonth,
                                                       int count);
 

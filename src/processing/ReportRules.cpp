@@ -116,6 +116,29 @@ int storedStatus(std::optional<double> field)
     return int(*field);
 }
 
+std::int32_t secondsOfDay(std::string_view time)
+{
+    std::int32_t parts[3] = {0, 0, 0};
+    int count = 0;
+    bool digit = false;
+    for (char c : time) {
+        if (c >= '0' && c <= '9') {
+            if (count == 3 || parts[count] > 99)
+                return -1;
+            parts[count] = parts[count] * 10 + (c - '0');
+            digit = true;
+        } else if (c == ':' && digit && count < 2) {
+            ++count;
+            digit = false;
+        } else {
+            return -1;
+        }
+    }
+    if (!digit || count == 0)
+        return -1;
+    return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
 QStringList statusFindingLines(int statusModel, int status)
 {
     if (statusModel < 0)

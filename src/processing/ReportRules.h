@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tk::dbf {
@@ -97,6 +98,9 @@ bool wrongDate(std::int32_t date, std::int32_t today);
 // A stored STATUS as the status window takes it: a whole number, 0 for an empty field or any
 // other value.
 int storedStatus(std::optional<double> field);
+// A stored TIME_MEAS, "hh:mm" or "hh:mm:ss", as seconds into the day; -1 for anything else. It
+// puts the readings of one day in the order they were taken, for the checks and the charts alike.
+std::int32_t secondsOfDay(std::string_view time);
 // The lines of a status, decoded as the status window decodes it for the model (the value held
 // to the model's bounds), without those that tell of normal working.
 QStringList statusFindingLines(int statusModel, int status);

@@ -24,12 +24,12 @@ constexpr std::nullopt_t none = std::nullopt;
 // Registers MEAS_1..3 as stored, none for an empty one.
 using Registers = std::array<std::optional<double>, 3>;
 
-void addReading(store::LocalSql& sql, int type, qint64 number, const QDate& date, const Registers& r)
+void addReading(store::LocalSql& sql, int type, qint64 number, const QDate& date, const Registers& r, const QString& time = {})
 {
     store::Params p;
-    p.integer(QStringLiteral("number"), number).date(QStringLiteral("date_meas"), date);
+    p.integer(QStringLiteral("number"), number).date(QStringLiteral("date_meas"), date).text(QStringLiteral("time_meas"), time);
     const int registers = type == 0 ? 1 : 3;
-    QString columns = QStringLiteral("number,date_meas"), values = QStringLiteral(":number,:date_meas");
+    QString columns = QStringLiteral("number,date_meas,time_meas"), values = QStringLiteral(":number,:date_meas,:time_meas");
     for (int k = 0; k < registers; ++k) {
         const QString name = QStringLiteral("meas_%1").arg(k + 1);
         columns += QLatin1Char(',') + name;
@@ -82,7 +82,7 @@ TEST(Charts, AMonthIsTheValueAtTheFirstReadingOfTheNextMonthLessThatOfItsOwn)
 {
     struct Case {
         const char* what;
-        std::vector<DatedValue> readings; // date order, a day's readings in table order
+        std::vector<DatedValue> readings; // date order, a day's readings by their time
         Months expected;                  // January, February, March 2023
     };
     const Case cases[] = {
@@ -96,7 +96,7 @@ TEST(Charts, AMonthIsTheValueAtTheFirstReadingOfTheNextMonthLessThatOfItsOwn)
         {"no reading after the month: empty", {{20230105, 100}, {20230120, 120}}, {none, none, none}},
         {"earlier readings only stand for the first day", {{20221205, 50}, {20230105, 100}, {20230205, 120}}, {20, none, none}},
         {"a value that went down gives a negative month", {{20230105, 900}, {20230205, 100}, {20230305, 150}}, {-800, 50, none}},
-        {"of two readings of a day the first in table order counts",
+        {"of two readings of a day the first counts",
          {{20230105, 100}, {20230201, 130}, {20230201, 135}, {20230301, 170}},
          {30, 40, none}},
         {"no readings", {}, {none, none, none}},
@@ -192,6 +192,22 @@ TEST(Charts, AMeterChartTakesItsOwnTableOnlyAndSkipsRecordsWithoutARegister)
     EXPECT_EQ(Months(4, none), lastMonths(bars(later, 0), 4));
 }
 
+TEST(Charts, OfADaysReadingsTheOneTakenFirstStartsTheMonthWhateverTheirOrderInTheTable)
+{
+    test::WorkDir wd;
+    wd.createTables();
+    store::LocalSql sql(wd.path());
+    // 1 November read twice, the later reading stored first; a reading without a time counts
+    // as taken before those with one.
+    addReading(sql, 1, 9, QDate(2023, 10, 1), {100, 0, 0}, QStringLiteral("09:00"));
+    addReading(sql, 1, 9, QDate(2023, 11, 1), {150, 0, 0}, QStringLiteral("10:00"));
+    addReading(sql, 1, 9, QDate(2023, 11, 1), {140, 0, 0}, QStringLiteral("08:00"));
+    addReading(sql, 1, 9, QDate(2023, 12, 1), {230, 0, 0}, QStringLiteral("10:00"));
+    addReading(sql, 1, 9, QDate(2023, 12, 1), {200, 0, 0});
+    const ChartData c = meterChart(sql, 9, 1, QDate(2023, 11, 1));
+    EXPECT_EQ((Months{40, 60}), lastMonths(bars(c, 0), 2));
+}
+
 TEST(Charts, AMeterWithoutATypeIsLookedForInEveryTableThenTheRouteTable)
 {
     test::WorkDir wd;
@@ -210,6 +226,13 @@ TEST(Charts, AMeterWithoutATypeIsLookedForInEveryTableThenTheRouteTable)
     const ChartData unread = meterChart(sql, 66, std::nullopt, QDate(2023, 5, 1));
     EXPECT_EQ(QStringLiteral("Счётчик 000066 (ТЕЛВ-2)"), unread.title);
     EXPECT_EQ(Months(kChartMonths, none), bars(unread, 0).values);
+    // Read only before the chart's 36 months: still a meter of its table, with an empty chart.
+    addReading(sql, 2, 88, QDate(2019, 1, 5), {5, 0, 0});
+    addReading(sql, 2, 88, QDate(2019, 2, 5), {9, 0, 0});
+    const ChartData old = meterChart(sql, 88, std::nullopt, QDate(2023, 5, 1));
+    EXPECT_EQ(QStringLiteral("Счётчик 000088 (ВАКЛ-4)"), old.title);
+    EXPECT_EQ(Months(kChartMonths, none), bars(old, 0).values);
+    EXPECT_EQ(Months(kChartMonths, none), bars(old, 1).values);
 
     struct Refused {
         qint64 number;
