@@ -259,8 +259,10 @@ QString findingDetails(const Finding& f, const regional::Formats& formats)
         return QStringLiteral("показание ") + n(f.value) + QStringLiteral(" с ") + dateOfKey(f.since).toString(QStringLiteral("dd.MM.yyyy"))
             + QStringLiteral(", показаний ") + n(f.count) + QStringLiteral(", дней ") + n(f.days);
     case Check::Jump:
-        return change + QStringLiteral(" за ") + n(f.days) + QStringLiteral(" дн., в сутки ") + n(f.perDay)
-            + QStringLiteral(" при медиане ") + n(f.median);
+        // A day's figure and the median are quotients, not differences of registers: no rounding
+        // to the registers' decimals makes them exact, so they are written as any number is.
+        return change + QStringLiteral(" за ") + n(f.days) + QStringLiteral(" дн., в сутки ") + formats.number(f.perDay)
+            + QStringLiteral(" при медиане ") + formats.number(f.median);
     case Check::Status: return f.lines.join(QStringLiteral("; "));
     case Check::NoReadings:
     case Check::WrongDate: break;

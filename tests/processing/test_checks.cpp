@@ -96,7 +96,7 @@ TEST_F(Checks, AJumpIsAboveKTimesTheMedianOfTheYearBeforeAndAboveM)
         s.push_back(at(20240430, 900 + last));
         return s;
     };
-    EXPECT_EQ(described(series(901)), QStringList{"Скачок потребления@4: было 900 → стало 1801 за 30 дн., в сутки 30,033333 при медиане 10"});
+    EXPECT_EQ(described(series(901)), QStringList{"Скачок потребления@4: было 900 → стало 1801 за 30 дн., в сутки 30,0333333333333 при медиане 10"});
     EXPECT_EQ(described(series(900)), QStringList()) << "30 a day is not above 3 x 10";
     CheckLimits twice;
     twice.jumpFactor = 2;
@@ -128,7 +128,7 @@ TEST_F(Checks, TheMedianTakesTheIntervalsEndingInTheYearUpToTheIntervalsStart)
     // 2022 and 31 March 2023 (10 a day each).
     const std::vector<CheckedReading> counted = {at(20220201, 0),    at(20220301, 2800), at(20220331, 3100), at(20220430, 3400),
                                                  at(20220531, 3710), at(20230331, 6750), at(20230430, 7690)};
-    EXPECT_EQ(described(counted), QStringList{"Скачок потребления@6: было 6750 → стало 7690 за 30 дн., в сутки 31,333333 при медиане 10"});
+    EXPECT_EQ(described(counted), QStringList{"Скачок потребления@6: было 6750 → стало 7690 за 30 дн., в сутки 31,3333333333333 при медиане 10"});
     // A day later, the interval of 31 March 2022 ends 366 days before: three remain (10 a day).
     std::vector<CheckedReading> later = counted;
     later[5] = at(20230401, 6760);
