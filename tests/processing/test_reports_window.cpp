@@ -546,3 +546,40 @@ TEST(ReportsWindow, ChecksTabFindsWhatTheCommandLineFindsAndKeepsItsThresholds)
     EXPECT_EQ(5, home.raw(QStringLiteral("SpinFlatReadings")).toInt());
     EXPECT_TRUE(prompter.allAnswered());
 }
+
+namespace {
+
+// The named controls in the order the Tab key reaches them, from the first of them on.
+QStringList tabOrder(QWidget* window, const QStringList& names)
+{
+    QWidget* first = part<QWidget>(*window, names[0].toLatin1().constData());
+    QStringList order;
+    QWidget* w = first;
+    do {
+        if (names.contains(w->objectName()) && !order.contains(w->objectName()) && (w->focusPolicy() & Qt::TabFocus))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first);
+    return order;
+}
+
+} // namespace
+
+// Tab goes as the strip reads: the choices a tab adds beside its boxes, then the query, export
+// and chart buttons, then the grid; the buttons are not skipped to before the fields.
+TEST(ReportsWindow, TabGoesThroughAStripsFieldsThenItsButtonsThenTheGrid)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.createTables();
+    Window w;
+    const QStringList orders[] = {
+        {"CheckFinish", "RadioValue_0", "RadioValue_1", "BtnCalc", "BtnCalcExcel", "BtnCalcChart", "StringCalc"},
+        {"Check_House_Y", "ComboRoute", "SpinYear", "SpinDay", "RadioValue_Y_0", "RadioValue_Y_1", "BtnCountYear", "BtnYearExcel",
+         "BtnYearChart", "StringYear"},
+        {"ComboRouteCheck", "SpinFlatReadings", "SpinJumpFactor", "SpinJumpMinimum", "BtnCheck", "BtnCheckExcel", "BtnCheckChart",
+         "StringCheck"},
+    };
+    for (const QStringList& expected : orders)
+        EXPECT_EQ(expected, tabOrder(&w.window, expected)) << expected.join(QLatin1Char(' ')).toStdString();
+}
