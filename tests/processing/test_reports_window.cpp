@@ -583,3 +583,22 @@ TEST(ReportsWindow, TabGoesThroughAStripsFieldsThenItsButtonsThenTheGrid)
     for (const QStringList& expected : orders)
         EXPECT_EQ(expected, tabOrder(&w.window, expected)) << expected.join(QLatin1Char(' ')).toStdString();
 }
+
+// A report run from its menu while another tab is in front fills its grid and shows its tab, not
+// a grid out of sight.
+TEST(ReportsWindow, AReportRunFromTheMenuShowsItsTab)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.createTables();
+    Window w;
+    auto* tabs = part<QTabWidget>(w.window, "PageControl1");
+    const std::pair<const char*, int> runs[] = {
+        {"ActionCount", TabCount}, {"ActionCalc", TabCalc}, {"ActionCountYear", TabYear}, {"ActionCheck", TabCheck},
+    };
+    for (const auto& [action, tab] : runs) {
+        tabs->setCurrentIndex(TabPoints);
+        w.window.action(action)->trigger();
+        EXPECT_EQ(tab, tabs->currentIndex()) << action;
+    }
+}
