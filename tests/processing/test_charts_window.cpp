@@ -23,6 +23,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QApplication>
+#include <QTest>
 #include <QToolButton>
 
 using namespace tk;
@@ -322,4 +324,35 @@ TEST(ChartsWindow, RouteChartOpensFromTheRouteListAndShowsItsTotal)
                         QStringLiteral("--to"), QStringLiteral("2023-12"), QStringLiteral("--out"), QStringLiteral("-")});
     EXPECT_EQ(0, r.status) << r.err.toStdString();
     EXPECT_EQ(asOutput(chart->chart()), r.out);
+}
+
+// Tab reaches the chart itself (its figures are in words for screen readers there): the chart
+// then shows a frame that it has no other time, so the user sees where the focus went.
+TEST(ChartsWindow, TheChartShowsWhenItHasTheFocus)
+{
+    test::ConfigHome home;
+    test::ScratchWorkDir wd;
+    ASSERT_TRUE(DemoWindow::made(wd));
+    DemoWindow w;
+    auto* routes = part<QTableView>(w.window, "ListEnum");
+    routes->selectRow(0);
+    w.window.action("ActionRouteChart")->trigger();
+    TFormChart* chart = w.chart();
+    ASSERT_TRUE(chart);
+    chart->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chart));
+    // The frame's edge: the view's top-left pixels, with the focus elsewhere and on the chart.
+    auto edge = [chart] {
+        const QImage image = chart->ChartView->grab().toImage();
+        return image.pixelColor(1, image.height() / 2);
+    };
+    chart->BtnSave->setFocus();
+    QCoreApplication::processEvents();
+    const QColor without = edge();
+    chart->BtnClose->setFocus();
+    QTest::keyClick(chart->BtnClose, Qt::Key_Tab);
+    ASSERT_EQ(chart->ChartView, QApplication::focusWidget()) << "Tab after \"Закрыть\" goes to the chart";
+    const QColor with = edge();
+    EXPECT_NE(without, with);
+    EXPECT_EQ(chart->palette().color(QPalette::Highlight), with);
 }
