@@ -23,7 +23,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -355,4 +358,44 @@ TEST(ChartsWindow, TheChartShowsWhenItHasTheFocus)
     const QColor with = edge();
     EXPECT_NE(without, with);
     EXPECT_EQ(chart->palette().color(QPalette::Highlight), with);
+}
+
+namespace {
+
+// The controls of a part the Tab key stops at, each as "objectName: accessible name"; not the
+// editors inside spin and combo boxes, nor a view's viewport (they speak for their box or view),
+// nor a combo box's drop-down list (a window of its own).
+QStringList namedStops(QWidget* root)
+{
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->window() != root->window() ||
+            qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        out << w->objectName() + QStringLiteral(": ") + (a ? a->text(QAccessible::Name) : QString());
+    }
+    return out;
+}
+
+} // namespace
+
+// Screen readers find every control of the checks tab and the chart window by a name, and tools
+// by its objectName.
+TEST(ChartsWindow, TheChecksTabAndTheChartWindowNameEveryControl)
+{
+    test::ConfigHome home;
+    test::ScratchWorkDir wd;
+    ASSERT_TRUE(DemoWindow::made(wd));
+    DemoWindow w;
+    auto* routes = part<QTableView>(w.window, "ListEnum");
+    routes->selectRow(0);
+    w.window.action("ActionRouteChart")->trigger();
+    ASSERT_TRUE(w.chart());
+    for (QWidget* root : {part<QWidget>(w.window, "TabCheck"), static_cast<QWidget*>(w.chart())}) {
+        const QStringList stops = namedStops(root);
+        EXPECT_GE(stops.size(), 4) << root->objectName().toStdString();
+        for (const QString& stop : stops)
+            EXPECT_FALSE(stop.startsWith(QLatin1Char(':')) || stop.endsWith(QStringLiteral(": "))) << stop.toStdString();
+    }
 }
