@@ -29,6 +29,8 @@
 #include <QComboBox>
 #include <QTest>
 #include <QToolButton>
+#include <QValueAxis>
+#include <memory>
 
 using namespace tk;
 using namespace tk::processing;
@@ -397,5 +399,48 @@ TEST(ChartsWindow, TheChecksTabAndTheChartWindowNameEveryControl)
         EXPECT_GE(stops.size(), 4) << root->objectName().toStdString();
         for (const QString& stop : stops)
             EXPECT_FALSE(stop.startsWith(QLatin1Char(':')) || stop.endsWith(QStringLiteral(": "))) << stop.toStdString();
+    }
+}
+
+// The value axes label each tick with its own value: a meter that used nothing, or a few kWh, or
+// a loss of a few per cent gets ticks such as 0.2 or 2.5, which whole numbers wrote as repeated
+// or wrong labels (0, 0, 0, 1, 1, 1 beside the empty bars).
+TEST(ChartsWindow, AxisLabelsWriteEachTickExactlyAndNoneTwice)
+{
+    const std::optional<double> none;
+    const std::vector<std::vector<std::optional<double>>> cases = {
+        {},                 // no value at all: a meter without readings
+        {0.0, 0.0},         // a meter that stood still
+        {0.3, 0.1},         // less than one
+        {3.0, 1.0},         // a few
+        {7.5, 2.0, none},   // a step of 2.5 with whole numbers
+        {1234.0, 870.0},    // the usual
+        {96000.0, 104.0},   // a wrap
+    };
+    for (const auto& given : cases) {
+        ChartData data;
+        data.title = QStringLiteral("Счётчик 1 (ТЕЛВ-1)");
+        for (int m = 0; m < kChartMonths; ++m)
+            data.months.push_back(QDate(2023, 1, 1).addMonths(m));
+        ChartSeries bars{QStringLiteral("Потребление"), given};
+        bars.values.resize(size_t(kChartMonths));
+        data.bars.push_back(bars);
+        data.line = ChartSeries{QStringLiteral("Потери (%)"), given};
+        data.line->values.resize(size_t(kChartMonths));
+        std::unique_ptr<QChart> chart(makeChart(data));
+        for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+            auto* values = qobject_cast<QValueAxis*>(axis);
+            ASSERT_TRUE(values);
+            const int ticks = values->tickCount();
+            const double step = (values->max() - values->min()) / (ticks - 1);
+            QStringList labels;
+            for (int i = 0; i < ticks; ++i) {
+                const double tick = values->min() + i * step;
+                const QString label = QString::asprintf(values->labelFormat().toLatin1().constData(), tick);
+                EXPECT_NEAR(tick, label.toDouble(), 1e-9) << label.toStdString() << " of " << given.size() << " values";
+                EXPECT_FALSE(labels.contains(label)) << label.toStdString();
+                labels << label;
+            }
+        }
     }
 }
