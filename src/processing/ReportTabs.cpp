@@ -230,16 +230,17 @@ ChecksTab::ChecksTab(const ProcessingActions& actions, QWidget* parent) : QWidge
     SpinFlatReadings = settingSpin("SpinFlatReadings", s);
     SpinJumpFactor = settingSpin("SpinJumpFactor", s);
     SpinJumpMinimum = settingSpin("SpinJumpMinimum", s);
+    // Alt and a letter of each caption moves to its field; the letters are none of the menus'.
     auto* fields = new QGridLayout;
     fields->setVerticalSpacing(1);
-    fields->addWidget(labelFor(QStringLiteral("Маршрут:"), ComboRouteCheck, s), 0, 0);
+    fields->addWidget(labelFor(QStringLiteral("&Маршрут:"), ComboRouteCheck, s), 0, 0);
     fields->addWidget(ComboRouteCheck, 0, 1);
-    fields->addWidget(labelFor(QStringLiteral("Нет потребления, показаний:"), SpinFlatReadings, s), 1, 0);
+    fields->addWidget(labelFor(QStringLiteral("&Нет потребления, показаний:"), SpinFlatReadings, s), 1, 0);
     fields->addWidget(SpinFlatReadings, 1, 1);
     fields->setColumnMinimumWidth(2, 12);
-    fields->addWidget(labelFor(QStringLiteral("Скачок, раз медианы:"), SpinJumpFactor, s), 0, 3);
+    fields->addWidget(labelFor(QStringLiteral("С&качок, раз медианы:"), SpinJumpFactor, s), 0, 3);
     fields->addWidget(SpinJumpFactor, 0, 4);
-    fields->addWidget(labelFor(QStringLiteral("Скачок, расход больше:"), SpinJumpMinimum, s), 1, 3);
+    fields->addWidget(labelFor(QStringLiteral("Скачок, рас&ход больше:"), SpinJumpMinimum, s), 1, 3);
     fields->addWidget(SpinJumpMinimum, 1, 4);
     extra->addLayout(fields);
     buttonsAfter(s, SpinJumpMinimum);

@@ -16,6 +16,7 @@
 #include "store/dbf/StandardTables.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,6 +30,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <map>
 
@@ -600,5 +602,30 @@ TEST(ReportsWindow, AReportRunFromTheMenuShowsItsTab)
         tabs->setCurrentIndex(TabPoints);
         w.window.action(action)->trigger();
         EXPECT_EQ(tab, tabs->currentIndex()) << action;
+    }
+}
+
+// Alt and the underlined letter of a caption on the checks tab moves to its field.
+TEST(ReportsWindow, ChecksTabFieldsAreReachedByTheirLetters)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.createTables();
+    Window w;
+    part<QTabWidget>(w.window, "PageControl1")->setCurrentIndex(TabCheck);
+    w.window.show();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    const std::pair<char16_t, const char*> letters[] = {
+        {u'М', "ComboRouteCheck"}, {u'Н', "SpinFlatReadings"}, {u'К', "SpinJumpFactor"}, {u'Х', "SpinJumpMinimum"}};
+    for (const auto& [letter, name] : letters) {
+        part<QWidget>(w.window, "StringCheck")->setFocus();
+        // keyClick takes Latin letters only; the event of a Russian keyboard's key is sent as is.
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(letter), QString(QChar(letter)).toLower(),
+                            Qt::AltModifier);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QWidget* field = part<QWidget>(w.window, name);
+        EXPECT_TRUE(focus == field || field->isAncestorOf(focus)) << name << " got " << focus->objectName().toStdString();
     }
 }
