@@ -18,6 +18,7 @@
 #include <QSvgGenerator>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace tk::processing {
 
@@ -34,6 +35,20 @@ std::pair<double, double> rangeOf(const std::vector<const ChartSeries*>& series,
                 hi = std::max(hi, *v);
             }
     return {lo, hi};
+}
+
+// The label format of a value axis: as few decimals as write each tick exactly (at most 3). Whole
+// numbers would write the ticks of a small range (0, 0.2, 0.4 … of a meter without consumption,
+// 0, 2.5, 5 … of a few kWh) as 0, 0, 0, 1, 1 or 0, 3, 5: labels that repeat or lie.
+QString tickFormat(const QValueAxis& axis)
+{
+    const int ticks = std::max(2, axis.tickCount());
+    const double step = (axis.max() - axis.min()) / (ticks - 1);
+    int decimals = 0;
+    for (double scaled = step; decimals < 3; scaled *= 10, ++decimals)
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, std::abs(scaled)))
+            break;
+    return QStringLiteral("%.%1f").arg(decimals);
 }
 
 } // namespace
@@ -69,7 +84,7 @@ QChart* makeChart(const ChartData& data)
     const auto [lo, hi] = rangeOf(barSeries, 1);
     values->setRange(lo, hi);
     values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("%.0f"));
+    values->setLabelFormat(tickFormat(*values));
     chart->addAxis(values, Qt::AlignLeft);
     bars->attachAxis(months);
     bars->attachAxis(values);
@@ -80,6 +95,7 @@ QChart* makeChart(const ChartData& data)
         const auto [pLo, pHi] = rangeOf({&*data.line}, 1);
         percent->setRange(pLo, pHi);
         percent->applyNiceNumbers();
+        percent->setLabelFormat(tickFormat(*percent));
         chart->addAxis(percent, Qt::AlignRight);
         // One piece of line per run of months with a value; only the first is named in the legend.
         std::vector<QLineSeries*> pieces;

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
@@ -69,6 +70,24 @@ QTableView* modelGrid(const char* name, const QString& accessibleName, QWidget* 
     return v;
 }
 
+// The strip's query, export and chart buttons take the focus after the last of the fields the
+// tab adds beside the boxes: Tab goes as the eye reads, the choices first, then what is done with
+// them, then the grid. (The buttons are made with the strip, before the fields, and would come first.)
+void buttonsAfter(QWidget* strip, QWidget* lastField)
+{
+    // Each put right after the field, the last button first: under Qt 6.4 setTabOrder(button,
+    // next button) left the chain as it was, while a widget put after the field always lands there.
+    const QList<QToolButton*> buttons = strip->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    for (auto b = buttons.crbegin(); b != buttons.crend(); ++b)
+        QWidget::setTabOrder(lastField, *b);
+}
+
+// The last choice of a radio group, after which the focus leaves it.
+QWidget* lastChoice(RadioGroup* group)
+{
+    return group->findChildren<QRadioButton*>().constLast();
+}
+
 QVBoxLayout* column(QWidget* tab)
 {
     auto* v = new QVBoxLayout(tab);
@@ -122,6 +141,7 @@ CalcTab::CalcTab(const ProcessingActions& actions, QWidget* parent) : QWidget(pa
     RadioValue = new RadioGroup("RadioValue", QStringLiteral(" Учитывать показания "),
                                 {QStringLiteral("на РДЧ"), QStringLiteral("текущие")}, s);
     extra->addWidget(RadioValue);
+    buttonsAfter(s, lastChoice(RadioValue));
     // The account, street and house columns are chosen only in the settings; their boxes exist
     // to carry the values and are never shown.
     for (const char* name : {"Check_Pers", "Check_Street", "Check_House"})
@@ -168,6 +188,7 @@ YearTab::YearTab(const ProcessingActions& actions, QWidget* parent) : QWidget(pa
     RadioValue_Y = new RadioGroup("RadioValue_Y", QStringLiteral(" Учитывать показания "),
                                   {QStringLiteral("на РДЧ"), QStringLiteral("текущие")}, s);
     extra->addWidget(RadioValue_Y);
+    buttonsAfter(s, lastChoice(RadioValue_Y));
     v->addWidget(s);
     StringYear = modelGrid("StringYear", QStringLiteral("Годовой отчет"), this);
     v->addWidget(StringYear, 1);
@@ -209,18 +230,20 @@ ChecksTab::ChecksTab(const ProcessingActions& actions, QWidget* parent) : QWidge
     SpinFlatReadings = settingSpin("SpinFlatReadings", s);
     SpinJumpFactor = settingSpin("SpinJumpFactor", s);
     SpinJumpMinimum = settingSpin("SpinJumpMinimum", s);
+    // Alt and a letter of each caption moves to its field; the letters are none of the menus'.
     auto* fields = new QGridLayout;
     fields->setVerticalSpacing(1);
-    fields->addWidget(labelFor(QStringLiteral("Маршрут:"), ComboRouteCheck, s), 0, 0);
+    fields->addWidget(labelFor(QStringLiteral("&Маршрут:"), ComboRouteCheck, s), 0, 0);
     fields->addWidget(ComboRouteCheck, 0, 1);
-    fields->addWidget(labelFor(QStringLiteral("Нет потребления, показаний:"), SpinFlatReadings, s), 1, 0);
+    fields->addWidget(labelFor(QStringLiteral("&Нет потребления, показаний:"), SpinFlatReadings, s), 1, 0);
     fields->addWidget(SpinFlatReadings, 1, 1);
     fields->setColumnMinimumWidth(2, 12);
-    fields->addWidget(labelFor(QStringLiteral("Скачок, раз медианы:"), SpinJumpFactor, s), 0, 3);
+    fields->addWidget(labelFor(QStringLiteral("С&качок, раз медианы:"), SpinJumpFactor, s), 0, 3);
     fields->addWidget(SpinJumpFactor, 0, 4);
-    fields->addWidget(labelFor(QStringLiteral("Скачок, расход больше:"), SpinJumpMinimum, s), 1, 3);
+    fields->addWidget(labelFor(QStringLiteral("Скачок, рас&ход больше:"), SpinJumpMinimum, s), 1, 3);
     fields->addWidget(SpinJumpMinimum, 1, 4);
     extra->addLayout(fields);
+    buttonsAfter(s, SpinJumpMinimum);
     v->addWidget(s);
     StringCheck = modelGrid("StringCheck", QStringLiteral("Проверка показаний"), this);
     v->addWidget(StringCheck, 1);

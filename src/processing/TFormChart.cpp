@@ -51,6 +51,9 @@ TFormChart::TFormChart(Prompter& prompter, QWidget* parent) : QDialog(parent), p
     ChartView->setAccessibleName(QStringLiteral("График"));
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setFocusPolicy(Qt::StrongFocus);
+    // A picture draws no focus of its own: a frame in the highlight colour shows where Tab went.
+    ChartView->setStyleSheet(QStringLiteral("#ChartView { border: 2px solid transparent; }"
+                                            " #ChartView:focus { border: 2px solid palette(highlight); }"));
 
     BtnSave = new QPushButton(QStringLiteral("&Сохранить..."), this);
     BtnSave->setObjectName(QStringLiteral("BtnSave"));

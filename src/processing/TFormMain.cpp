@@ -233,6 +233,7 @@ Progress TFormMain::gauge()
 
 void TFormMain::runReport(QTableView* view, const char* excelAction, const std::function<void(ReportGrid&)>& compute)
 {
+    showTabOf(view);
     ReportGrid grid;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     filter_->Gauge1->show();
@@ -291,6 +292,14 @@ void TFormMain::ActionBalanceExecute()
         balanceDialog_->setGroup(g->caption, g->type, g->kent);
     balanceDialog_->exec();
     reporting([this] { LoadBalanceList(); });
+}
+
+void TFormMain::showTabOf(QWidget* part)
+{
+    // A report run from the menu of another tab would fill a grid out of sight: its tab is shown.
+    for (int i = 0; i < PageControl1->count(); ++i)
+        if (PageControl1->widget(i)->isAncestorOf(part))
+            PageControl1->setCurrentIndex(i);
 }
 
 void TFormMain::ActionCountBalanceExecute()

@@ -115,6 +115,8 @@ private:
     void reporting(const std::function<void()>& step);
     // Runs a report into its grid and shows what it computed, also when it failed part way.
     void runReport(QTableView* view, const char* excelAction, const std::function<void(ReportGrid&)>& compute);
+    // Brings the tab holding the part to the front.
+    void showTabOf(QWidget* part);
     void exportReport(QTableView* view, const QString& name);
     // The gauge of the filter panel, repainted at once, as the long runs go on the UI thread.
     Progress gauge();

@@ -23,7 +23,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QToolButton>
+#include <QValueAxis>
+#include <memory>
 
 using namespace tk;
 using namespace tk::processing;
@@ -322,4 +329,118 @@ TEST(ChartsWindow, RouteChartOpensFromTheRouteListAndShowsItsTotal)
                         QStringLiteral("--to"), QStringLiteral("2023-12"), QStringLiteral("--out"), QStringLiteral("-")});
     EXPECT_EQ(0, r.status) << r.err.toStdString();
     EXPECT_EQ(asOutput(chart->chart()), r.out);
+}
+
+// Tab reaches the chart itself (its figures are in words for screen readers there): the chart
+// then shows a frame that it has no other time, so the user sees where the focus went.
+TEST(ChartsWindow, TheChartShowsWhenItHasTheFocus)
+{
+    test::ConfigHome home;
+    test::ScratchWorkDir wd;
+    ASSERT_TRUE(DemoWindow::made(wd));
+    DemoWindow w;
+    auto* routes = part<QTableView>(w.window, "ListEnum");
+    routes->selectRow(0);
+    w.window.action("ActionRouteChart")->trigger();
+    TFormChart* chart = w.chart();
+    ASSERT_TRUE(chart);
+    chart->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chart));
+    // The frame's edge: the view's top-left pixels, with the focus elsewhere and on the chart.
+    auto edge = [chart] {
+        const QImage image = chart->ChartView->grab().toImage();
+        return image.pixelColor(1, image.height() / 2);
+    };
+    chart->BtnSave->setFocus();
+    QCoreApplication::processEvents();
+    const QColor without = edge();
+    chart->BtnClose->setFocus();
+    QTest::keyClick(chart->BtnClose, Qt::Key_Tab);
+    ASSERT_EQ(chart->ChartView, QApplication::focusWidget()) << "Tab after \"Закрыть\" goes to the chart";
+    const QColor with = edge();
+    EXPECT_NE(without, with);
+    EXPECT_EQ(chart->palette().color(QPalette::Highlight), with);
+}
+
+namespace {
+
+// The controls of a part the Tab key stops at, each as "objectName: accessible name"; not the
+// editors inside spin and combo boxes, nor a view's viewport (they speak for their box or view),
+// nor a combo box's drop-down list (a window of its own).
+QStringList namedStops(QWidget* root)
+{
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || w->window() != root->window() ||
+            qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        out << w->objectName() + QStringLiteral(": ") + (a ? a->text(QAccessible::Name) : QString());
+    }
+    return out;
+}
+
+} // namespace
+
+// Screen readers find every control of the checks tab and the chart window by a name, and tools
+// by its objectName.
+TEST(ChartsWindow, TheChecksTabAndTheChartWindowNameEveryControl)
+{
+    test::ConfigHome home;
+    test::ScratchWorkDir wd;
+    ASSERT_TRUE(DemoWindow::made(wd));
+    DemoWindow w;
+    auto* routes = part<QTableView>(w.window, "ListEnum");
+    routes->selectRow(0);
+    w.window.action("ActionRouteChart")->trigger();
+    ASSERT_TRUE(w.chart());
+    for (QWidget* root : {part<QWidget>(w.window, "TabCheck"), static_cast<QWidget*>(w.chart())}) {
+        const QStringList stops = namedStops(root);
+        EXPECT_GE(stops.size(), 4) << root->objectName().toStdString();
+        for (const QString& stop : stops)
+            EXPECT_FALSE(stop.startsWith(QLatin1Char(':')) || stop.endsWith(QStringLiteral(": "))) << stop.toStdString();
+    }
+}
+
+// The value axes label each tick with its own value: a meter that used nothing, or a few kWh, or
+// a loss of a few per cent gets ticks such as 0.2 or 2.5, which whole numbers wrote as repeated
+// or wrong labels (0, 0, 0, 1, 1, 1 beside the empty bars).
+TEST(ChartsWindow, AxisLabelsWriteEachTickExactlyAndNoneTwice)
+{
+    const std::optional<double> none;
+    const std::vector<std::vector<std::optional<double>>> cases = {
+        {},                 // no value at all: a meter without readings
+        {0.0, 0.0},         // a meter that stood still
+        {0.3, 0.1},         // less than one
+        {3.0, 1.0},         // a few
+        {7.5, 2.0, none},   // a step of 2.5 with whole numbers
+        {1234.0, 870.0},    // the usual
+        {96000.0, 104.0},   // a wrap
+    };
+    for (const auto& given : cases) {
+        ChartData data;
+        data.title = QStringLiteral("Счётчик 1 (ТЕЛВ-1)");
+        for (int m = 0; m < kChartMonths; ++m)
+            data.months.push_back(QDate(2023, 1, 1).addMonths(m));
+        ChartSeries bars{QStringLiteral("Потребление"), given};
+        bars.values.resize(size_t(kChartMonths));
+        data.bars.push_back(bars);
+        data.line = ChartSeries{QStringLiteral("Потери (%)"), given};
+        data.line->values.resize(size_t(kChartMonths));
+        std::unique_ptr<QChart> chart(makeChart(data));
+        for (QAbstractAxis* axis : chart->axes(Qt::Vertical)) {
+            auto* values = qobject_cast<QValueAxis*>(axis);
+            ASSERT_TRUE(values);
+            const int ticks = values->tickCount();
+            const double step = (values->max() - values->min()) / (ticks - 1);
+            QStringList labels;
+            for (int i = 0; i < ticks; ++i) {
+                const double tick = values->min() + i * step;
+                const QString label = QString::asprintf(values->labelFormat().toLatin1().constData(), tick);
+                EXPECT_NEAR(tick, label.toDouble(), 1e-9) << label.toStdString() << " of " << given.size() << " values";
+                EXPECT_FALSE(labels.contains(label)) << label.toStdString();
+                labels << label;
+            }
+        }
+    }
 }

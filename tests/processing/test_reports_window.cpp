@@ -16,6 +16,7 @@
 #include "store/dbf/StandardTables.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,6 +30,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <map>
 
@@ -545,4 +547,85 @@ TEST(ReportsWindow, ChecksTabFindsWhatTheCommandLineFindsAndKeepsItsThresholds)
     }
     EXPECT_EQ(5, home.raw(QStringLiteral("SpinFlatReadings")).toInt());
     EXPECT_TRUE(prompter.allAnswered());
+}
+
+namespace {
+
+// The named controls in the order the Tab key reaches them, from the first of them on.
+QStringList tabOrder(QWidget* window, const QStringList& names)
+{
+    QWidget* first = part<QWidget>(*window, names[0].toLatin1().constData());
+    QStringList order;
+    QWidget* w = first;
+    do {
+        if (names.contains(w->objectName()) && !order.contains(w->objectName()) && (w->focusPolicy() & Qt::TabFocus))
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first);
+    return order;
+}
+
+} // namespace
+
+// Tab goes as the strip reads: the choices a tab adds beside its boxes, then the query, export
+// and chart buttons, then the grid; the buttons are not skipped to before the fields.
+TEST(ReportsWindow, TabGoesThroughAStripsFieldsThenItsButtonsThenTheGrid)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.createTables();
+    Window w;
+    const QStringList orders[] = {
+        {"CheckFinish", "RadioValue_0", "RadioValue_1", "BtnCalc", "BtnCalcExcel", "BtnCalcChart", "StringCalc"},
+        {"Check_House_Y", "ComboRoute", "SpinYear", "SpinDay", "RadioValue_Y_0", "RadioValue_Y_1", "BtnCountYear", "BtnYearExcel",
+         "BtnYearChart", "StringYear"},
+        {"ComboRouteCheck", "SpinFlatReadings", "SpinJumpFactor", "SpinJumpMinimum", "BtnCheck", "BtnCheckExcel", "BtnCheckChart",
+         "StringCheck"},
+    };
+    for (const QStringList& expected : orders)
+        EXPECT_EQ(expected, tabOrder(&w.window, expected)) << expected.join(QLatin1Char(' ')).toStdString();
+}
+
+// A report run from its menu while another tab is in front fills its grid and shows its tab, not
+// a grid out of sight.
+TEST(ReportsWindow, AReportRunFromTheMenuShowsItsTab)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.createTables();
+    Window w;
+    auto* tabs = part<QTabWidget>(w.window, "PageControl1");
+    const std::pair<const char*, int> runs[] = {
+        {"ActionCount", TabCount}, {"ActionCalc", TabCalc}, {"ActionCountYear", TabYear}, {"ActionCheck", TabCheck},
+    };
+    for (const auto& [action, tab] : runs) {
+        tabs->setCurrentIndex(TabPoints);
+        w.window.action(action)->trigger();
+        EXPECT_EQ(tab, tabs->currentIndex()) << action;
+    }
+}
+
+// Alt and the underlined letter of a caption on the checks tab moves to its field.
+TEST(ReportsWindow, ChecksTabFieldsAreReachedByTheirLetters)
+{
+    test::ConfigHome home;
+    test::WorkDir wd;
+    wd.createTables();
+    Window w;
+    part<QTabWidget>(w.window, "PageControl1")->setCurrentIndex(TabCheck);
+    w.window.show();
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    const std::pair<char16_t, const char*> letters[] = {
+        {u'М', "ComboRouteCheck"}, {u'Н', "SpinFlatReadings"}, {u'К', "SpinJumpFactor"}, {u'Х', "SpinJumpMinimum"}};
+    for (const auto& [letter, name] : letters) {
+        part<QWidget>(w.window, "StringCheck")->setFocus();
+        // keyClick takes Latin letters only; the event of a Russian keyboard's key is sent as is.
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(letter), QString(QChar(letter)).toLower(),
+                            Qt::AltModifier);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QWidget* field = part<QWidget>(w.window, name);
+        EXPECT_TRUE(focus == field || field->isAncestorOf(focus)) << name << " got " << focus->objectName().toStdString();
+    }
 }
