@@ -103,19 +103,18 @@ ProcessingActions::MenuItems ProcessingActions::buildMenus()
 {
     MenuItems items;
     QMenu* points = set_.menu(QStringLiteral("&Точки учёта"), "MenuPoints");
-    set_.add(points, {"ActionRename", nullptr, "ActionAdd", "ActionEdit", "ActionDelete", nullptr, "ActionRouteExcel",
-                      "ActionRouteChart", nullptr});
+    set_.add(points, {"ActionRename", nullptr, "ActionAdd", "ActionEdit", "ActionDelete", nullptr, "ActionRouteExcel", nullptr});
     // "П" is taken by the rename item of this menu.
     items.workDir = ActionSet::item(points, QStringLiteral("&Рабочая папка..."), "NWorkDir");
     points->addSeparator();
     items.exit = ActionSet::item(points, QStringLiteral("В&ыход"), "NExit");
-    set_.add(set_.menu(QStringLiteral("&Показания"), "MenuCount"), {"ActionCount", nullptr, "ActionCountExcel", "ActionCountChart"});
-    set_.add(set_.menu(QStringLiteral("&Расчёт"), "MenuCalc"), {"ActionCalc", nullptr, "ActionCalcExcel", "ActionCalcChart"});
+    set_.add(set_.menu(QStringLiteral("&Показания"), "MenuCount"), {"ActionCount", nullptr, "ActionCountExcel"});
+    set_.add(set_.menu(QStringLiteral("&Расчёт"), "MenuCalc"), {"ActionCalc", nullptr, "ActionCalcExcel"});
     set_.add(set_.menu(QStringLiteral("&Баланс"), "MenuBalance"),
-             {"ActionBalance", "ActionCountBalance", nullptr, "ActionBalanceExcel", "ActionBalanceChart", nullptr, "ActionNoBalance"});
-    set_.add(set_.menu(QStringLiteral("&Годовой отчет"), "MenuYear"), {"ActionCountYear", nullptr, "ActionYearExcel", "ActionYearChart"});
+             {"ActionBalance", "ActionCountBalance", nullptr, "ActionBalanceExcel", nullptr, "ActionNoBalance"});
+    set_.add(set_.menu(QStringLiteral("&Годовой отчет"), "MenuYear"), {"ActionCountYear", nullptr, "ActionYearExcel"});
     // "П" and "Р" are taken by the menus of the readings and of the calculation.
-    set_.add(set_.menu(QStringLiteral("Пр&оверка показаний"), "MenuCheck"), {"ActionCheck", nullptr, "ActionCheckExcel", "ActionCheckChart"});
+    set_.add(set_.menu(QStringLiteral("Пр&оверка показаний"), "MenuCheck"), {"ActionCheck", nullptr, "ActionCheckExcel"});
     set_.add(set_.menu(QStringLiteral("&Вид"), "MenuView"), {"ActionRefresh"});
     QMenu* help = set_.menu(QStringLiteral("&?"), "MenuHelp");
     items.help = ActionSet::item(help, QStringLiteral("&Справка"), "NHelp");
