@@ -51,6 +51,12 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
     const auto& t = o.tariffs;
     out.rows.clear();
     PendingRouteSnapshot snapshot(sql, o.route || o.subscriber);
+    // The texts an end reading's route and subscriber are looked up by, one per row.
+    struct Place {
+        QString pers, street, house;
+        bool wanted = false;
+    };
+    std::vector<Place> places;
     const QString title = QStringLiteral("Расчёт с ") + in.from.toString(QStringLiteral("dd.MM.yy")) + QStringLiteral(" по ")
         + in.to.toString(QStringLiteral("dd.MM.yy")) + addressSuffix(in);
     startGrid(out, title,
@@ -141,9 +147,12 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             return a.meter != kNoMeter && meters[a.meter].number < meters[b.meter].number;
         });
 
-        // The rows, made by two threads on a large table: what they share is only read.
-        const RouteSnapshot& routes = snapshot.get();
+        // The rows, made by two threads on a large table: what they share is only read. Their
+        // route and subscriber are filled in at the end, so that the route table is read
+        // meanwhile.
         const int columns = int(out.captions.size());
+        const std::size_t base = out.rows.size();
+        places.resize(base + groups.size());
         auto row = [&](std::size_t gi, const regional::Formats& formats) {
             auto positive = [&formats](double v) { return v > 0 ? formats.number(v) : QString(); };
             auto dateText = [&formats](std::int32_t d) { return formats.shortDate(dateOfKey(d)); };
@@ -183,12 +192,12 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                     cells << (type == 0 && k > 0 ? QString() : positive(startValue[size_t(k)]));
 
             std::array<double, 3> endValue{0, 0, 0};
-            std::pair<QString, QString> where;
             if (end) {
                 cells << dateText(end->date);
                 endValue = end->values;
-                where = routes.find(end->pers ? formats.number(*end->pers) : QString(), streets.text(end->street),
-                                    houses.text(end->house));
+                if (o.route || o.subscriber)
+                    places[base + gi] = {end->pers ? formats.number(*end->pers) : QString(), streets.text(end->street),
+                                         houses.text(end->house), true};
             } else {
                 cells << QString();
             }
@@ -201,13 +210,27 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
                 if (t[size_t(k)] && o.endValues)
                     cells << (end ? positive(endValue[size_t(k)]) : QString());
             if (o.route)
-                cells << where.first;
+                cells << QString();
             if (o.subscriber)
-                cells << where.second;
+                cells << QString();
             return cells;
         };
         appendRows(out, groups.size(), row, progress);
         out.rowTypes.resize(out.rows.size(), type);
+    }
+    if (o.route || o.subscriber) {
+        const RouteSnapshot& routes = snapshot.get();
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const Place& p = places[i];
+            if (!p.wanted)
+                continue;
+            const auto [route, subscriber] = routes.find(p.pers, p.street, p.house);
+            QStringList& cells = out.rows[i];
+            if (o.route)
+                cells[cells.size() - 1 - int(o.subscriber)] = route;
+            if (o.subscriber)
+                cells.back() = subscriber;
+        }
     }
     dropTrailingEmptyRow(out);
     keepOneRow(out);
