@@ -42,7 +42,6 @@ void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& ou
         {"MEAS_3_1", dbf::ColumnKind::Number}, {"CHECK_SUM", dbf::ColumnKind::Number}, {"WORK_TIME", dbf::ColumnKind::Number},
         {"CORRECT", dbf::ColumnKind::Number}, {"DELTA", dbf::ColumnKind::Number}};
     const AddressMatch match(addressFilter(in));
-    const regional::Formats formats;
 
     for (int type = 0; type < kTypeCount; ++type) {
         if (progress)
@@ -78,12 +77,11 @@ void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& ou
             return a.date < b.date;
         });
 
-        out.rows.reserve(out.rows.size() + hits.size());
-        out.rowTypes.reserve(out.rows.size() + hits.size());
-        for (std::size_t i = 0; i < hits.size(); ++i) {
+        const int columns = int(out.captions.size());
+        auto row = [&](std::size_t i, const regional::Formats& formats) {
             const dbf::ScanRecord r = scan->over(kept.data() + hits[i].at, hits[i].recno);
             QStringList cells;
-            cells.reserve(out.captions.size());
+            cells.reserve(columns);
             for (int c = 0; c < C::ColumnCount; ++c) {
                 if (!o.shown[size_t(c)])
                     continue;
@@ -94,11 +92,15 @@ void readingsReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& ou
                 else
                     cells << fieldText(r.value(c), formats);
             }
-            out.rows.push_back(std::move(cells));
-            out.rowTypes.push_back(type);
-            if (progress && ((i + 1) % 256 == 0 || i + 1 == hits.size()))
-                progress(int(i + 1), int(hits.size()));
+            return cells;
+        };
+        try {
+            appendRows(out, hits.size(), row, progress);
+        } catch (...) {
+            out.rowTypes.resize(out.rows.size(), type);
+            throw;
         }
+        out.rowTypes.resize(out.rows.size(), type);
     }
     dropTrailingEmptyRow(out);
     keepOneRow(out);

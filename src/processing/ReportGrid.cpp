@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <future>
 #include <thread>
 #include <cmath>
@@ -43,21 +45,45 @@ void appendRows(ReportGrid& out, std::size_t n, const std::function<QStringList(
     const std::size_t base = out.rows.size();
     out.rows.resize(base + n);
     const std::size_t mine = n < kAlone || std::thread::hardware_concurrency() < 2 ? n : n / 2;
+    // A row that cannot be made (a malformed field) ends the grid before it, as when the rows
+    // are made one after the other: the earliest failure in row order wins.
+    std::atomic<bool> stop{false};
+    std::size_t otherFailedAt = n;
+    std::exception_ptr otherFailure;
     std::future<void> other;
     if (mine < n)
         other = std::async(std::launch::async, [&] {
             const regional::Formats formats;
-            for (std::size_t i = mine; i < n; ++i)
-                out.rows[base + i] = make(i, formats);
+            for (std::size_t i = mine; i < n && !stop; ++i) {
+                try {
+                    out.rows[base + i] = make(i, formats);
+                } catch (...) {
+                    otherFailedAt = i;
+                    otherFailure = std::current_exception();
+                    return;
+                }
+            }
         });
     const regional::Formats formats;
     for (std::size_t i = 0; i < mine; ++i) {
         if (progress && i % 1024 == 0)
             progress(int(i), int(mine));
-        out.rows[base + i] = make(i, formats);
+        try {
+            out.rows[base + i] = make(i, formats);
+        } catch (...) {
+            stop = true;
+            if (other.valid())
+                other.wait();
+            out.rows.resize(base + i);
+            throw;
+        }
     }
     if (other.valid())
-        other.get();
+        other.wait();
+    if (otherFailure) {
+        out.rows.resize(base + otherFailedAt);
+        std::rethrow_exception(otherFailure);
+    }
 }
 
 void keepOneRow(ReportGrid& out)

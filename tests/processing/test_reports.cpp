@@ -518,6 +518,37 @@ TEST(ReportRules, ANewRowStartsWithAnotherNumberOrAnotherAccount)
             << c.open << c.numberDiffers << " " << c.pers << " " << c.account;
 }
 
+// A large grid's rows are made by two threads; a row that cannot be made ends the grid before it
+// as if they were made one after the other, whichever thread meets it.
+TEST(ReportGrid, ARowThatCannotBeMadeEndsTheGridBeforeItWhicheverThreadMakesIt)
+{
+    struct Case {
+        std::vector<std::size_t> failing;
+        std::size_t kept;
+    };
+    const std::size_t n = 10000;
+    const Case cases[] = {{{}, n}, {{10}, 10}, {{7000}, 7000}, {{7000, 10}, 10}, {{0}, 0}, {{n - 1}, n - 1}};
+    for (const Case& c : cases) {
+        ReportGrid g;
+        g.rows.push_back({QStringLiteral("before")});
+        auto make = [&](std::size_t i, const regional::Formats&) {
+            if (std::find(c.failing.begin(), c.failing.end(), i) != c.failing.end())
+                throw Error(QStringLiteral("row %1").arg(i));
+            return QStringList{QString::number(i)};
+        };
+        QString message;
+        try {
+            appendRows(g, n, make, {});
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        ASSERT_EQ(c.kept + 1, g.rows.size()) << c.kept;
+        EXPECT_EQ(c.failing.empty() ? QString() : QStringLiteral("row %1").arg(c.kept), message);
+        for (std::size_t i = 0; i < c.kept; ++i)
+            ASSERT_EQ(QString::number(i), g.rows[i + 1].value(0));
+    }
+}
+
 TEST(ReportRules, WorkTimeAndRegisters)
 {
     const std::pair<dbf::Value, const char*> times[] = {
