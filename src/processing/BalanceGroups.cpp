@@ -42,7 +42,8 @@ std::vector<BalanceGroup> loadBalanceGroups(store::LocalSql& sql)
             found->second = (fieldText(r.value(Street), formats) + QLatin1Char(' ') + fieldText(r.value(House), formats)).trimmed();
             if (found->second.isNull())
                 found->second = QLatin1String(""); // found, but blank
-            --left;
+            if (--left == 0)
+                scan->stop(); // every main meter of the type described
         });
         read[size_t(type)] = true;
     };

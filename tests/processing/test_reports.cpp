@@ -595,6 +595,15 @@ TEST_F(Reports, TheTableScanChecksItsColumnsAndKeepsTheDatesAsked)
     EXPECT_EQ((QStringList{"42 20240201 ЛЕНИНА 5", "44 20240229  11"}), seen);
     EXPECT_GE(progressCalls, 2) << "the start and the end at least";
     EXPECT_EQ(44, scan->at(recnos.back()).number(0));
+    // A run stopped in a record's callback reads no record after it; the next run reads all again.
+    int met = 0;
+    scan->run([&](const dbf::ScanRecord&) {
+        if (++met == 1)
+            scan->stop();
+    });
+    EXPECT_EQ(1, met);
+    scan->run([&](const dbf::ScanRecord&) { ++met; });
+    EXPECT_EQ(3, met);
 
     struct Case {
         std::vector<dbf::WantedColumn> columns;

@@ -234,25 +234,32 @@ void TableScan::run(const std::function<void(const ScanRecord&)>& onRecord,
     // Mapped a window at a time: a report over a large table then holds a few megabytes of it in
     // memory, not the whole file.
     constexpr std::size_t kWindow = std::size_t(8) << 20;
-    file_.forEachRun([&](std::uint32_t first, std::uint32_t n, const char* base) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const char* raw = base + std::size_t(i) * length;
-            if (DbfFile::isDeleted(raw))
-                continue;
-            if (dateColumn_ >= 0) {
-                const std::int32_t d = rawDate(raw + dateOffset);
-                if (d < 0 || (d > 0 && !calendarDate(d)))
-                    ScanRecord(*this, raw, first + i).value(dateColumn_); // refused with its place
-                if (d == 0 || d < from_ || d > to_)
+    struct Stopped {}; // out of the file's walk, which knows no end but the last record
+    stopped_ = false;
+    try {
+        file_.forEachRun([&](std::uint32_t first, std::uint32_t n, const char* base) {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const char* raw = base + std::size_t(i) * length;
+                if (DbfFile::isDeleted(raw))
                     continue;
+                if (dateColumn_ >= 0) {
+                    const std::int32_t d = rawDate(raw + dateOffset);
+                    if (d < 0 || (d > 0 && !calendarDate(d)))
+                        ScanRecord(*this, raw, first + i).value(dateColumn_); // refused with its place
+                    if (d == 0 || d < from_ || d > to_)
+                        continue;
+                }
+                onRecord(ScanRecord(*this, raw, first + i));
+                if (stopped_)
+                    throw Stopped{};
             }
-            onRecord(ScanRecord(*this, raw, first + i));
-        }
-        if (progress && first + n >= nextProgress) {
-            progress(first + n, total);
-            nextProgress = first + n + kProgressEvery;
-        }
-    }, kWindow);
+            if (progress && first + n >= nextProgress) {
+                progress(first + n, total);
+                nextProgress = first + n + kProgressEvery;
+            }
+        }, kWindow);
+    } catch (const Stopped&) {
+    }
     if (progress)
         progress(total, total);
 }

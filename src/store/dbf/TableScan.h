@@ -73,6 +73,10 @@ public:
     void run(const std::function<void(const ScanRecord&)>& onRecord,
              const std::function<void(std::uint32_t done, std::uint32_t total)>& progress = {});
 
+    // Ends the run after the record in hand: the rest of the table is not read (a look-up that
+    // has found everything it wanted).
+    void stop() { stopped_ = true; }
+
     // A record the scan met, read again.
     ScanRecord at(std::uint32_t recno);
     // A record the scan met, from a copy of its bytes kept during the pass.
@@ -86,6 +90,7 @@ private:
     std::vector<const Field*> fields_;
     int dateColumn_ = -1;
     std::int32_t from_ = 0, to_ = 0;
+    bool stopped_ = false;
 };
 
 } // namespace tk::dbf
