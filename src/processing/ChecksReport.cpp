@@ -177,7 +177,6 @@ void checksReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
 
             struct Meter {
                 double number;
-                std::uint32_t first = 0, count = 0;
             };
             std::vector<Meter> meters;
             std::vector<Seen> seen;
@@ -205,24 +204,8 @@ void checksReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
                 scanProgress(progress));
 
             // Each meter's readings together, in date order; those of one day by their time.
-            std::vector<std::uint32_t> order(seen.size());
-            std::vector<std::uint32_t> loose; // readings without a number
-            for (const Seen& x : seen)
-                if (x.meter != kNoMeter)
-                    ++meters[x.meter].count;
-            for (std::uint32_t i = 0, at = 0; i < meters.size(); ++i) {
-                meters[i].first = at;
-                at += meters[i].count;
-                meters[i].count = 0;
-            }
-            for (std::uint32_t i = 0; i < seen.size(); ++i) {
-                if (seen[i].meter == kNoMeter) {
-                    loose.push_back(i);
-                    continue;
-                }
-                Meter& m = meters[seen[i].meter];
-                order[m.first + m.count++] = i;
-            }
+            Buckets byMeter = bucketsOf(seen.size(), meters.size(), [&](std::size_t i) { return seen[i].meter; });
+            const std::vector<std::uint32_t>& loose = byMeter.ownerless; // readings without a number
 
             const int model = statusModelOfType(type);
             std::vector<CheckedReading> series;
@@ -246,14 +229,14 @@ void checksReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid& out,
                 }
             };
             for (std::size_t mi = 0; mi < meters.size(); ++mi) {
-                Meter& m = meters[mi];
-                std::uint32_t* readings = order.data() + m.first;
-                std::stable_sort(readings, readings + m.count, [&](std::uint32_t a, std::uint32_t b) {
+                std::uint32_t* readings = byMeter.of(mi);
+                const std::uint32_t count = byMeter.count(mi);
+                std::stable_sort(readings, readings + count, [&](std::uint32_t a, std::uint32_t b) {
                     if (seen[a].date != seen[b].date)
                         return seen[a].date < seen[b].date;
                     return seen[a].time < seen[b].time;
                 });
-                judge(readings, m.count, m.number);
+                judge(readings, count, meters[mi].number);
                 if (progress && mi % 1024 == 0)
                     progress(int(mi), int(meters.size()));
             }

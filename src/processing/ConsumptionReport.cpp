@@ -39,7 +39,6 @@ struct Seen {
 struct Meter {
     double number;
     std::int32_t endDate = 0; // the earliest date on or after the end; 0: none
-    std::uint32_t first = 0, count = 0; // its readings in `order`, in table order
 };
 
 } // namespace
@@ -123,18 +122,7 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             },
             scanProgress(progress));
         // Each meter's readings together, still in table order.
-        std::vector<std::uint32_t> order(seen.size());
-        for (const Seen& x : seen)
-            ++meters[x.meter].count;
-        for (std::uint32_t i = 0, at = 0; i < meters.size(); ++i) {
-            meters[i].first = at;
-            at += meters[i].count;
-            meters[i].count = 0;
-        }
-        for (std::uint32_t i = 0; i < seen.size(); ++i) {
-            Meter& m = meters[seen[i].meter];
-            order[m.first + m.count++] = i;
-        }
+        const Buckets byMeter = bucketsOf(seen.size(), meters.size(), [&](std::size_t i) { return seen[i].meter; });
 
         const std::vector<std::uint32_t> streetRank = streets.rank(), houseRank = houses.rank();
         std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
@@ -161,11 +149,12 @@ void consumptionReport(store::LocalSql& sql, const ReportInputs& in, ReportGrid&
             const Seen* end = nullptr;
             if (g.meter != kNoMeter) {
                 const Meter& m = meters[g.meter];
-                const std::uint32_t* readings = order.data() + m.first;
-                for (std::uint32_t i = 0; i < m.count && !start; ++i)
+                const std::uint32_t* readings = byMeter.of(g.meter);
+                const std::uint32_t count = byMeter.count(g.meter);
+                for (std::uint32_t i = 0; i < count && !start; ++i)
                     if (seen[readings[i]].date == g.firstDate)
                         start = &seen[readings[i]];
-                for (std::uint32_t i = 0; i < m.count && m.endDate != 0 && !end; ++i) {
+                for (std::uint32_t i = 0; i < count && m.endDate != 0 && !end; ++i) {
                     const Seen& x = seen[readings[i]];
                     if (x.date == m.endDate && x.street == g.street && x.house == g.house)
                         end = &x;

@@ -53,6 +53,36 @@ std::unique_ptr<dbf::TableScan> scanReadings(store::LocalSql& sql, int type, std
 // DATE_MEAS, then the tariff registers given, in this order.
 std::unique_ptr<dbf::TableScan> scanReadingsWithTariffs(store::LocalSql& sql, int type, const std::vector<const char*>& tariffs);
 
+// Items grouped by their owner, each owner's in the items' order (a counting sort): the items of
+// owner o are order[first[o] .. first[o + 1]). An owner at or past `owners` is none; such items
+// are listed apart, in their order.
+struct Buckets {
+    std::vector<std::uint32_t> order, first, ownerless;
+    std::uint32_t* of(std::size_t owner) { return order.data() + first[owner]; }
+    const std::uint32_t* of(std::size_t owner) const { return order.data() + first[owner]; }
+    std::uint32_t count(std::size_t owner) const { return first[owner + 1] - first[owner]; }
+};
+template <class OwnerOf>
+Buckets bucketsOf(std::size_t items, std::size_t owners, OwnerOf ownerOf)
+{
+    Buckets b;
+    b.first.assign(owners + 1, 0);
+    for (std::size_t i = 0; i < items; ++i)
+        if (const std::size_t o = ownerOf(i); o < owners)
+            ++b.first[o + 1];
+    for (std::size_t o = 0; o < owners; ++o)
+        b.first[o + 1] += b.first[o];
+    b.order.resize(b.first[owners]);
+    std::vector<std::uint32_t> next(b.first.begin(), b.first.end() - 1);
+    for (std::size_t i = 0; i < items; ++i) {
+        if (const std::size_t o = ownerOf(i); o < owners)
+            b.order[next[o]++] = std::uint32_t(i);
+        else
+            b.ownerless.push_back(std::uint32_t(i));
+    }
+    return b;
+}
+
 // The distinct texts of a column met in a scan, numbered in the order first met. Each is decoded
 // once; rank() orders them as the reports sort text (Russian order, as the local SQL sorts).
 class TextKeys {
