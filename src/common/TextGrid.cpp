@@ -56,6 +56,13 @@ const MeterReading* TextGrid::meterReading(int row) const
     return r ? std::get_if<MeterReading>(r) : nullptr;
 }
 
+const MeterReading& TextGrid::requireMeterReading(int row) const
+{
+    if (const MeterReading* m = meterReading(row))
+        return *m;
+    throw Error(QStringLiteral("строка %1: не показания счетчика").arg(row));
+}
+
 void TextGrid::nameRoute(int row, const QString& name)
 {
     MeterReading* m = nullptr;

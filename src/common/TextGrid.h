@@ -49,6 +49,9 @@ public:
     // The reading a record shows; nullptr for a record of text only and for rows that are no record.
     const Reading* reading(int row) const;
     const MeterReading* meterReading(int row) const;
+    // The meter reading of a row that must show one (a record to store or export); Error naming
+    // the row otherwise.
+    const MeterReading& requireMeterReading(int row) const;
     // The route name of a meter reading, which the reader gives after the record: the reading and
     // its route cell. Error for a row that shows no meter reading.
     void nameRoute(int row, const QString& name);

@@ -63,11 +63,7 @@ QDateTime wallClock(QDate date, QTime time)
 // under the column's title.
 class Record {
 public:
-    Record(const TextGrid& grid, int row) : grid_(grid), row_(row), reading_(grid.meterReading(row))
-    {
-        if (!reading_)
-            throw Error(QStringLiteral("строка %1: не показания счетчика").arg(row));
-    }
+    Record(const TextGrid& grid, int row) : grid_(grid), row_(row), reading_(&grid.requireMeterReading(row)) {}
 
     const MeterReading& reading() const { return *reading_; }
 

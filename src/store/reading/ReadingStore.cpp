@@ -22,11 +22,7 @@ const char* const kRegisters[] = {"meas_1", "meas_2", "meas_3", "meas_1_1", "mea
 // A record row of the grid: the values come from its reading, the messages quote its cells.
 class RowReader {
 public:
-    RowReader(const TextGrid& g, int row) : g_(g), row_(row), reading_(g.meterReading(row))
-    {
-        if (!reading_)
-            throw Error(QStringLiteral("строка %1: не показания счетчика").arg(row));
-    }
+    RowReader(const TextGrid& g, int row) : g_(g), row_(row), reading_(&g.requireMeterReading(row)) {}
 
     const MeterReading& reading() const { return *reading_; }
     QString cell(int c) const { return g_.cell(row_, c); }
