@@ -145,7 +145,6 @@ TEST(StoreEndToEnd, DemoReaderWrittenOverTheDemoTablesKeepsEachMetersAddress)
         EXPECT_TRUE(prompter.allAnswered()) << writes[f];
     }
 
-    w.close(); { QFile f(QStringLiteral("protocol.txt")); f.open(QIODevice::ReadOnly); fprintf(stderr, "DEBUGLOG\n%s\n", f.readAll().constData()); }
     // Each meter keeps one address in its readings, the one of its point on the routes: a
     // report by meter then never mixes two.
     store::LocalSql& sql = w.readingStore().sql();
